@@ -34,10 +34,10 @@ extern "C" {
 #define CONV_NON_IDENTICAL_TRANSLIT 0x4000
 
 /* Masks tested as a whole. */
-#define CONV_ILLEGAL_POLICY_MASK 0x0302  /* illegal input goes to the policy */
-#define CONV_RESTORE_HEX_MASK 0x2400     /* readers look for hex notation */
-#define CONV_NON_IDENTICAL_MASK 0x5800   /* unmappable goes to the policy */
-#define CONV_DISCARD_MASK 0x0900         /* the discard setting as a whole */
+#define CONV_ILLEGAL_POLICY_MASK 0x0302 /* illegal input goes to the policy */
+#define CONV_RESTORE_HEX_MASK 0x2400    /* readers look for hex notation */
+#define CONV_NON_IDENTICAL_MASK 0x5800  /* unmappable goes to the policy */
+#define CONV_DISCARD_MASK 0x0900        /* the discard setting as a whole */
 
 /* _icv_iconvctl request numbers. */
 #define ICV_CTL_GET_BEHAVIOR 1
@@ -118,7 +118,8 @@ VOK_EXPORT ssize_t __next_of_esc_seq(unsigned char **inbuf,
                                      int flag);
 
 /* Wide-character output and input. */
-VOK_EXPORT ssize_t __replace_hex_wchar(unsigned char byte, unsigned char **inbuf,
+VOK_EXPORT ssize_t __replace_hex_wchar(unsigned char byte,
+                                       unsigned char **inbuf,
                                        unsigned char **outbuf,
                                        size_t *outbytesleft, icv_state *cd,
                                        int flag);
@@ -135,7 +136,8 @@ VOK_EXPORT ssize_t __restore_hex_ucs(unsigned char **inbuf, size_t *inbytesleft,
                                      size_t *outbytesleft, icv_state *cd);
 
 /* Byte-stream output and input. */
-VOK_EXPORT ssize_t __replace_hex_ascii(unsigned char byte, unsigned char **inbuf,
+VOK_EXPORT ssize_t __replace_hex_ascii(unsigned char byte,
+                                       unsigned char **inbuf,
                                        unsigned char **outbuf,
                                        size_t *outbytesleft, icv_state *cd,
                                        int flag);
@@ -157,7 +159,8 @@ VOK_EXPORT ssize_t __replace_invalid_iso2022jp(unsigned char **outbuf,
                                                icv_state *cd);
 
 /* UTF-8 output. */
-VOK_EXPORT ssize_t __replace_hex_utf32(unsigned char byte, unsigned char **inbuf,
+VOK_EXPORT ssize_t __replace_hex_utf32(unsigned char byte,
+                                       unsigned char **inbuf,
                                        unsigned char **outbuf,
                                        size_t *outbytesleft, icv_state *cd,
                                        int flag);

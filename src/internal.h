@@ -29,4 +29,65 @@ VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 
 }  // extern "C"
 
+namespace vok {
+
+// The six characters of the hex notation of one byte: a two-letter marker,
+// two hyphens and two upper-case hexadecimal digits, high digit first.
+struct HexNotation {
+  unsigned char ch[6];
+};
+
+constexpr unsigned char hex_digit(unsigned v) {
+  return static_cast<unsigned char>(v < 10 ? '0' + v : 'A' + (v - 10));
+}
+
+constexpr HexNotation hex_notation(unsigned char byte, bool non_identical) {
+  return HexNotation{{static_cast<unsigned char>(non_identical ? 'N' : 'I'),
+                      static_cast<unsigned char>(non_identical ? 'I' : 'L'),
+                      '-', '-', hex_digit(byte >> 4u), hex_digit(byte & 0xFu)}};
+}
+
+// The marker rule of the wide-character, byte and UTF-8 encoders: "IL"
+// unless the flag has a bit other than HEX_CONTINUATION.
+constexpr bool flag_is_non_identical(int flag) {
+  return (flag & ~HEX_CONTINUATION) != 0;
+}
+
+// Value of an upper-case hexadecimal digit, or -1 for anything else.
+constexpr int hex_value(uint32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+// A 32-bit value stored least significant byte first, at any alignment.
+inline uint32_t load_le32(const unsigned char *p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint32_t load_be32(const unsigned char *p) {
+  return static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[2]) << 8 |
+         static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[0]) << 24;
+}
+inline void store_le32(unsigned char *p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Which notation, if any, six decoded units spell: the byte it names, or -1.
+// The restorers of wide-character and UTF-32 input accept both markers.
+constexpr int notation_byte(const uint32_t (&u)[6]) {
+  const bool il = u[0] == 'I' && u[1] == 'L';
+  const bool ni = u[0] == 'N' && u[1] == 'I';
+  if (!(il || ni) || u[2] != '-' || u[3] != '-') return -1;
+  const int hi = hex_value(u[4]);
+  const int lo = hex_value(u[5]);
+  if (hi < 0 || lo < 0) return -1;
+  return hi * 16 + lo;
+}
+
+}  // namespace vok
+
 #endif  // VOK_INTERNAL_H
