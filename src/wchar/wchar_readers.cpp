@@ -1,0 +1,168 @@
+// Readers of EUC and PCK wide-character input, and the builder of EUC wide
+// characters. Input units are four bytes, least significant first, at any
+// alignment. Illegal units, an incomplete tail and hex notation go through
+// the policy layer the same way as in the UTF-32 reader.
+#include <cerrno>
+
+#include "internal.h"
+
+namespace {
+
+constexpr size_t kWide = 4;
+constexpr size_t kNotationBytes = 6 * kWide;
+constexpr int kIllegal = -1;
+
+// Code-set tags of an EUC wide character (bits 28 and 29).
+constexpr uint32_t kTagMask = 0x30000000u;
+constexpr uint32_t kTagCs1 = 0x30000000u;  // JIS X 0208
+constexpr uint32_t kTagCs2 = 0x10000000u;  // half-width katakana
+constexpr uint32_t kTagCs3 = 0x20000000u;  // JIS X 0212
+
+constexpr bool is_graphic7(uint32_t v) { return v >= 0x21u && v <= 0x7Eu; }
+
+// The euc16 code of an EUC wide character, or kIllegal. The unit carries
+// three 7-bit fields below the tag: a (bits 14-20), b (7-13), c (0-6).
+constexpr int decode_euc(uint32_t unit) {
+  const uint32_t a = (unit >> 14) & 0x7Fu;
+  const uint32_t b = (unit >> 7) & 0x7Fu;
+  const uint32_t c = unit & 0x7Fu;
+  switch (unit & kTagMask) {
+    case 0:
+      if (a == 0 && b == 0) return static_cast<int>(c);
+      // A single byte 0x80 to 0xFF, set apart from the other codes.
+      if (unit >= 0x80u && unit <= 0xFFu)
+        return static_cast<int>(0x1000u + unit);
+      return kIllegal;
+    case kTagCs1:
+      if (a != 0 || !is_graphic7(b) || !is_graphic7(c)) return kIllegal;
+      return static_cast<int>(((b + 0x80u) << 8) + c + 0x80u);
+    case kTagCs2:
+      if (a != 0 || b != 0 || !is_graphic7(c)) return kIllegal;
+      return static_cast<int>(c + 0x80u);
+    default:  // kTagCs3
+      if (a != 0 || !is_graphic7(b) || !is_graphic7(c)) return kIllegal;
+      return static_cast<int>(((b + 0x80u) << 8) + c);
+  }
+}
+
+constexpr bool is_sjis_lead(uint32_t v) {
+  return (v >= 0x81u && v <= 0x9Fu) || (v >= 0xE0u && v <= 0xFCu);
+}
+constexpr bool is_sjis_trail(uint32_t v) {
+  return (v >= 0x40u && v <= 0x7Eu) || (v >= 0x80u && v <= 0xFCu);
+}
+
+// The Shift_JIS code of a PCK wide character, or kIllegal.
+constexpr int decode_pck(uint32_t unit) {
+  if (unit <= 0x7Fu) return static_cast<int>(unit);
+  if (unit >= 0xA1u && unit <= 0xDFu) return static_cast<int>(unit);
+  uint32_t sj;
+  if (unit >= 0x100u && unit <= 0x1FBCu) {
+    sj = unit + 0x8040u;
+  } else if (unit >= 0x1FBDu && unit <= 0x3C79u) {
+    sj = unit + 0xC083u;
+  } else {
+    return kIllegal;
+  }
+  if (!is_sjis_lead(sj >> 8) || !is_sjis_trail(sj & 0xFFu)) return kIllegal;
+  return static_cast<int>(sj);
+}
+
+using Decoder = int (*)(uint32_t);
+
+ssize_t read_wchar(Decoder decode, uint16_t *code, unsigned char **inbuf,
+                   size_t *inbytesleft, unsigned char **outbuf,
+                   size_t *outbytesleft, icv_state *cd) {
+  unsigned char *in = *inbuf;
+  const size_t n = *inbytesleft;
+  unsigned char *out = *outbuf;
+  size_t outleft = *outbytesleft;
+  const uint32_t behavior = cd->behavior;
+
+  if (n < kWide) {
+    // Incomplete tail: without the replacement policy it stays in the input
+    // until the caller brings the rest.
+    if ((behavior & CONV_REPLACE_INVALID) == 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    in += n;
+    if (__icv_invalid(&in, &out, &outleft, cd) == -1) return -1;
+    *inbuf = in;
+    *inbytesleft = 0;
+    *outbuf = out;
+    *outbytesleft = outleft;
+    return 0;
+  }
+
+  const uint32_t unit = vok::load_le32(in);
+  in += kWide;
+  size_t inleft = n - kWide;
+  const int decoded = decode(unit);
+
+  if (decoded == kIllegal) {
+    // errno stays EILSEQ even when a policy then handles the unit.
+    errno = EILSEQ;
+    if ((behavior & CONV_ILLEGAL_POLICY_MASK) == 0) return -1;
+    if (__icv_illegal(&in, &inleft, &out, &outleft, cd, 4) == -1) return -1;
+  } else {
+    // A whole unit 'I' or 'N' may begin a hex notation; it is looked for
+    // only when all six units are in this buffer.
+    if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationBytes &&
+        (unit == 'I' || unit == 'N')) {
+      const ssize_t r = __restore_hex_wchar(&in, &inleft, &out, &outleft, cd);
+      if (r == -1) return -1;
+      if (r == 1) {
+        *inbuf = in;
+        *inbytesleft = inleft;
+        *outbuf = out;
+        *outbytesleft = outleft;
+        return 0;
+      }
+    }
+    *code = static_cast<uint16_t>(decoded);
+    *inbuf = in;
+    *inbytesleft = inleft;
+    return static_cast<ssize_t>(kWide);
+  }
+  *inbuf = in;
+  *inbytesleft = inleft;
+  *outbuf = out;
+  *outbytesleft = outleft;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t __get_eucwchar(int codeset, int byte1, int byte2) {
+  const uint32_t b1 = static_cast<uint32_t>(byte1);
+  const uint32_t b2 = static_cast<uint32_t>(byte2);
+  switch (codeset) {
+    case 0:
+      return b1 & 0xFFu;
+    case 1:
+      return kTagCs1 | (b1 & 0x7Fu) << 7 | (b2 & 0x7Fu);
+    case 2:
+      return kTagCs2 | (b1 & 0x7Fu);
+    default:
+      return kTagCs3 | (b1 & 0x7Fu) << 7 | (b2 & 0x7Fu);
+  }
+}
+
+ssize_t __read_eucwchar(uint16_t *code, unsigned char **inbuf,
+                        size_t *inbytesleft, unsigned char **outbuf,
+                        size_t *outbytesleft, icv_state *cd) {
+  return read_wchar(decode_euc, code, inbuf, inbytesleft, outbuf, outbytesleft,
+                    cd);
+}
+
+ssize_t __read_pckwchar(uint16_t *code, unsigned char **inbuf,
+                        size_t *inbytesleft, unsigned char **outbuf,
+                        size_t *outbytesleft, icv_state *cd) {
+  return read_wchar(decode_pck, code, inbuf, inbytesleft, outbuf, outbytesleft,
+                    cd);
+}
+
+}  // extern "C"
