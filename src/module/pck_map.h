@@ -1,0 +1,116 @@
+// Character mapping of the module: Unicode (BMP) -> euc16 -> PCK code ->
+// pckwchar. Everything here is constexpr over constant tables, so the same
+// code serves the conversion loop, the exported __get_pckwchar and the flat
+// BMP table that mapping.cpp computes at compile time.
+#ifndef VOK_MODULE_PCK_MAP_H
+#define VOK_MODULE_PCK_MAP_H
+
+#include <array>
+#include <cstdint>
+
+#include "tables/ibmext_kana_tables.h"
+#include "tables/jis_tables.h"
+#include "tables/ucs2_to_euc16_table.h"
+
+namespace vok {
+
+// Marker returned by euc16_to_pckwchar when a JIS X 0212 code has no PCK code
+// (lookuptbl gave 0x3F).
+inline constexpr uint32_t kNoPckCode = 0xFFFFFFFEu;
+
+// Entries of ucs2_to_pckwchar_flat that are not a pckwchar.
+inline constexpr uint16_t kFlatNoPck = 0xFFFE;
+inline constexpr uint16_t kFlatIllegal = 0xFFFF;
+
+// The pckwchar of a PCK code. Types 0 (ASCII) and 1 (half-width katakana)
+// take the low byte of b1 and ignore b2; any other type joins the low bytes
+// of b1 (lead) and b2 (trail) into a two-byte code. Two-byte codes outside
+// 0x8140..0x9FFC and 0xE040..0xFCFC give all ones; the trail byte itself is
+// not validated.
+constexpr uint32_t pckwchar(unsigned type, int b1, int b2) {
+  const uint32_t lead = static_cast<uint32_t>(b1) & 0xFFu;
+  if (type == 0 || type == 1) return lead;
+  const uint32_t code = (lead << 8) | (static_cast<uint32_t>(b2) & 0xFFu);
+  if (code >= 0x8140u && code <= 0x9FFCu) return code - 0x8040u;
+  if (code >= 0xE040u && code <= 0xFCFCu) return code - 0xC083u;
+  return 0xFFFFFFFFu;
+}
+
+// Unicode (BMP) -> euc16 by the two-level table; 0xFFFF means no mapping.
+constexpr uint16_t ucs2_to_euc16(uint16_t code) {
+  const uint16_t *block = tables::_vok_tbl_ucs2_to_euc16_index[code >> 8];
+  return block ? block[code & 0xFFu] : uint16_t{0xFFFF};
+}
+
+// Shift_JIS code of entry i of sjtoibmext.
+constexpr uint16_t sjtoibmext_code(unsigned i) {
+  return static_cast<uint16_t>(0xFA40u + i + 64u * (i / 192u));
+}
+
+namespace detail {
+
+// Reverse index of sjtoibmext over every code with both top bits clear,
+// keyed by (row << 7) | column. It holds what a scan of sjtoibmext from
+// entry 0 would find first for that code, or 0x3F when nothing matches. The
+// 0xFFFF entries are included as 0x7F7F, as a scan would meet them.
+constexpr std::array<uint16_t, 0x4000> make_ibmext_reverse() {
+  std::array<uint16_t, 0x4000> rev{};
+  for (auto &v : rev) v = 0x3F;
+  for (unsigned i = 0; i < 576; ++i) {
+    const unsigned key = tables::sjtoibmext[i] & 0x7F7Fu;
+    const unsigned slot = ((key >> 8) << 7) | (key & 0x7Fu);
+    if (rev[slot] == 0x3F) rev[slot] = sjtoibmext_code(i);
+  }
+  return rev;
+}
+
+inline constexpr std::array<uint16_t, 0x4000> ibmext_reverse =
+    make_ibmext_reverse();
+
+}  // namespace detail
+
+// JIS X 0212 code (both top bits clear) -> Shift_JIS code of the IBM
+// extension block 0xFA40..0xFC4B, or 0x3F when the block lacks the
+// character. Same result as a first-match scan of sjtoibmext, in one load.
+constexpr uint16_t ibmext_lookup(uint16_t jis212) {
+  if (jis212 & 0x8080u) return 0x3F;  // no entry has a top bit once masked
+  return detail::ibmext_reverse[((jis212 >> 8) << 7) | (jis212 & 0x7Fu)];
+}
+
+// The class table: e is an euc16 code other than 0xFFFF, as the Unicode table
+// yields it. Returns the pckwchar for the class (ASCII, half-width katakana,
+// JIS X 0208 incl. user rows, numero sign 0xA271 -> 0x8782, JIS X 0212 rows
+// below 0x75 via the IBM extension block, JIS X 0212 user rows), or
+// kNoPckCode.
+constexpr uint32_t euc16_to_pckwchar(uint16_t e) {
+  const unsigned row = (e >> 8) & 0x7Fu;
+  switch (e & 0x8080u) {
+    case 0x0000u:
+      return pckwchar(0, e & 0xFF, 0);
+    case 0x0080u:
+      return pckwchar(1, e & 0xFF, 0);
+    case 0x8080u:
+      return pckwchar(2, tables::jis208tosj1[row],
+                      tables::jistosj2[tables::jistosj2_index(e)]);
+    default:
+      break;
+  }
+  // JIS X 0212. The numero sign goes to its NEC row 13 code.
+  if (e == 0xA271u) return pckwchar(2, 0x87, 0x82);
+  if (row < 0x75u) {
+    const uint16_t s = ibmext_lookup(e & 0x7F7Fu);
+    if (s == 0x3F) return kNoPckCode;
+    return pckwchar(2, s >> 8, s & 0xFF);
+  }
+  return pckwchar(2, tables::jis212tosj1[row],
+                  tables::jistosj2[tables::jistosj2_index(e)]);
+}
+
+// Flat BMP table for the conversion fast path: entry u is the pckwchar of
+// code point u (all fit in 16 bits), kFlatNoPck for a legal code point
+// without PCK code, or kFlatIllegal for U+D800..U+DFFF, U+FFFE and U+FFFF.
+extern const uint16_t ucs2_to_pckwchar_flat[65536];
+
+}  // namespace vok
+
+#endif  // VOK_MODULE_PCK_MAP_H
