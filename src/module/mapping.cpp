@@ -46,8 +46,9 @@ static_assert(flat_is_sound(), "a mapped code point gives no pckwchar");
 
 }  // namespace
 
-// The exported array needs a braced initializer; the macros spell out
+// The array declared in pck_map.h needs a braced initializer; the macros spell out
 // kFlat[0x0000], kFlat[0x0001], ... kFlat[0xFFFF] by pasting hex digits.
+// clang-format off
 #define VOK_F1(h) kFlat[0x##h],
 #define VOK_F16(h)                                                          \
   VOK_F1(h##0) VOK_F1(h##1) VOK_F1(h##2) VOK_F1(h##3) VOK_F1(h##4)          \
@@ -75,5 +76,6 @@ constexpr uint16_t ucs2_to_pckwchar_flat[65536] = {
 #undef VOK_F16
 #undef VOK_F256
 #undef VOK_F4096
+// clang-format on
 
 }  // namespace vok
