@@ -2,6 +2,7 @@
 // extension search, and the flat BMP -> pckwchar table of the fast path.
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "internal.h"
 #include "module/pck_map.h"
@@ -29,42 +30,55 @@ constexpr uint16_t flat_entry(unsigned u) {
   return static_cast<uint16_t>(w);
 }
 
-constexpr std::array<uint16_t, 65536> make_flat() {
-  std::array<uint16_t, 65536> t{};
-  for (unsigned u = 0; u < 65536; ++u) t[u] = flat_entry(u);
+// The table is computed in 16 parts of 4096 code points, one constant
+// expression each, to stay within the compilers' constexpr step limits.
+template <unsigned Part>
+constexpr std::array<uint16_t, 4096> make_flat_part() {
+  std::array<uint16_t, 4096> t{};
+  for (unsigned i = 0; i < 4096; ++i) t[i] = flat_entry(Part * 4096 + i);
   return t;
 }
 
-constexpr std::array<uint16_t, 65536> kFlat = make_flat();
+template <unsigned Part>
+constexpr std::array<uint16_t, 4096> kFlatPart = make_flat_part<Part>();
 
-constexpr bool flat_is_sound() {
-  unsigned zeros = 0;
-  for (unsigned u = 0; u < 65536; ++u) zeros += kFlat[u] == 0;
-  return zeros == 1 && kFlat[0] == 0;
+template <unsigned Part>
+constexpr bool flat_part_is_sound() {
+  for (unsigned i = 0; i < 4096; ++i) {
+    if (kFlatPart<Part>[i] == 0 && (Part != 0 || i != 0)) return false;
+  }
+  return true;
 }
-static_assert(flat_is_sound(), "a mapped code point gives no pckwchar");
+
+template <unsigned... Part>
+constexpr bool flat_is_sound(std::integer_sequence<unsigned, Part...>) {
+  return (flat_part_is_sound<Part>() && ...);
+}
+static_assert(flat_is_sound(std::make_integer_sequence<unsigned, 16>()),
+              "a mapped code point gives no pckwchar");
 
 }  // namespace
 
-// The array declared in pck_map.h needs a braced initializer; the macros spell out
-// kFlat[0x0000], kFlat[0x0001], ... kFlat[0xFFFF] by pasting hex digits.
+// The array declared in pck_map.h needs a braced initializer; the macros
+// spell out kFlatPart<0x0>[0x000], ... kFlatPart<0xF>[0xFFF] by pasting hex
+// digits.
 // clang-format off
-#define VOK_F1(h) kFlat[0x##h],
-#define VOK_F16(h)                                                          \
-  VOK_F1(h##0) VOK_F1(h##1) VOK_F1(h##2) VOK_F1(h##3) VOK_F1(h##4)          \
-  VOK_F1(h##5) VOK_F1(h##6) VOK_F1(h##7) VOK_F1(h##8) VOK_F1(h##9)          \
-  VOK_F1(h##A) VOK_F1(h##B) VOK_F1(h##C) VOK_F1(h##D) VOK_F1(h##E)          \
-  VOK_F1(h##F)
-#define VOK_F256(h)                                                         \
-  VOK_F16(h##0) VOK_F16(h##1) VOK_F16(h##2) VOK_F16(h##3) VOK_F16(h##4)     \
-  VOK_F16(h##5) VOK_F16(h##6) VOK_F16(h##7) VOK_F16(h##8) VOK_F16(h##9)     \
-  VOK_F16(h##A) VOK_F16(h##B) VOK_F16(h##C) VOK_F16(h##D) VOK_F16(h##E)     \
-  VOK_F16(h##F)
-#define VOK_F4096(h)                                                        \
-  VOK_F256(h##0) VOK_F256(h##1) VOK_F256(h##2) VOK_F256(h##3)               \
-  VOK_F256(h##4) VOK_F256(h##5) VOK_F256(h##6) VOK_F256(h##7)               \
-  VOK_F256(h##8) VOK_F256(h##9) VOK_F256(h##A) VOK_F256(h##B)               \
-  VOK_F256(h##C) VOK_F256(h##D) VOK_F256(h##E) VOK_F256(h##F)
+#define VOK_F1(p, h) kFlatPart<0x##p>[0x##h],
+#define VOK_F16(p, h)                                                       \
+  VOK_F1(p, h##0) VOK_F1(p, h##1) VOK_F1(p, h##2) VOK_F1(p, h##3)           \
+  VOK_F1(p, h##4) VOK_F1(p, h##5) VOK_F1(p, h##6) VOK_F1(p, h##7)           \
+  VOK_F1(p, h##8) VOK_F1(p, h##9) VOK_F1(p, h##A) VOK_F1(p, h##B)           \
+  VOK_F1(p, h##C) VOK_F1(p, h##D) VOK_F1(p, h##E) VOK_F1(p, h##F)
+#define VOK_F256(p, h)                                                      \
+  VOK_F16(p, h##0) VOK_F16(p, h##1) VOK_F16(p, h##2) VOK_F16(p, h##3)       \
+  VOK_F16(p, h##4) VOK_F16(p, h##5) VOK_F16(p, h##6) VOK_F16(p, h##7)       \
+  VOK_F16(p, h##8) VOK_F16(p, h##9) VOK_F16(p, h##A) VOK_F16(p, h##B)       \
+  VOK_F16(p, h##C) VOK_F16(p, h##D) VOK_F16(p, h##E) VOK_F16(p, h##F)
+#define VOK_F4096(p)                                                        \
+  VOK_F256(p, 0) VOK_F256(p, 1) VOK_F256(p, 2) VOK_F256(p, 3)               \
+  VOK_F256(p, 4) VOK_F256(p, 5) VOK_F256(p, 6) VOK_F256(p, 7)               \
+  VOK_F256(p, 8) VOK_F256(p, 9) VOK_F256(p, A) VOK_F256(p, B)               \
+  VOK_F256(p, C) VOK_F256(p, D) VOK_F256(p, E) VOK_F256(p, F)
 
 constexpr uint16_t ucs2_to_pckwchar_flat[65536] = {
     VOK_F4096(0) VOK_F4096(1) VOK_F4096(2) VOK_F4096(3)
