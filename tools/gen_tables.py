@@ -427,7 +427,15 @@ def write_ucs2_table(table):
     out = header_start(
         guard, "Unicode (BMP) -> euc16, indexed by the high and the low byte of "
         "the code\n// point; 0xFFFF means no mapping. High bytes without any "
-        "mapping have a null\n// index entry.")
+        "mapping share the\n// all-0xFFFF block _vok_tbl_ucs2_to_euc16_block_none"
+        " instead of a null index\n// entry, so the lookup needs no null test "
+        "(which GCC cannot fold in constant\n// expressions when null checks "
+        "are kept, as under -fsanitize=null).")
+    out.append("inline constexpr uint16_t "
+               "_vok_tbl_ucs2_to_euc16_block_none[256] = {")
+    out += rows_of([NO_MAP] * 256, 8, lambda k: f"0x{k:02X}")
+    out.append("};")
+    out.append("")
     present = []
     for hi in range(256):
         block = table[hi << 8:(hi + 1) << 8]
@@ -444,7 +452,7 @@ def write_ucs2_table(table):
                "*_vok_tbl_ucs2_to_euc16_index[256] = {")
     for hi in range(256):
         ref = (f"_vok_tbl_ucs2_to_euc16_block_{hi:02X}" if hi in present
-               else "nullptr")
+               else "_vok_tbl_ucs2_to_euc16_block_none")
         out.append(f"    /* U+{hi:02X}00 */ {ref},")
     out.append("};")
     out += header_end(guard)

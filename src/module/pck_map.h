@@ -37,9 +37,10 @@ constexpr uint32_t pckwchar(unsigned type, int b1, int b2) {
 }
 
 // Unicode (BMP) -> euc16 by the two-level table; 0xFFFF means no mapping.
+// Every index entry points to a block (high bytes without mappings share an
+// all-0xFFFF one), so there is no null to test.
 constexpr uint16_t ucs2_to_euc16(uint16_t code) {
-  const uint16_t *block = tables::_vok_tbl_ucs2_to_euc16_index[code >> 8];
-  return block ? block[code & 0xFFu] : uint16_t{0xFFFF};
+  return tables::_vok_tbl_ucs2_to_euc16_index[code >> 8][code & 0xFFu];
 }
 
 // Shift_JIS code of entry i of sjtoibmext.
