@@ -321,8 +321,16 @@ def build_table():
     mapped = [e for e in t.map if e != NO_MAP]
     check(len(mapped) == 15191, f"{len(mapped)} mapped code points")
     check(len(set(mapped)) == 15183, f"{len(set(mapped))} distinct codes")
+    # 140 high bytes carry a block in the reference layout, 32 of them with
+    # no mapping at all; the other 108 must be exactly the non-empty ones.
+    layout = (set(range(0x00, 0x05)) | set(range(0x1E, 0x28)) | {0x29}
+              | set(range(0x30, 0xA0)) | set(range(0xE0, 0xE8))
+              | {0xF9, 0xFA, 0xFE, 0xFF})
+    empty = ({0x1E, 0x1F, 0x27, 0x29, 0x31} | set(range(0x34, 0x4E))
+             | {0xFE})
+    check(len(layout) == 140 and len(empty) == 32, "block layout lists")
     blocks = {u >> 8 for u in range(0x10000) if t.map[u] != NO_MAP}
-    check(len(blocks) == 108, f"{len(blocks)} non-empty blocks")
+    check(blocks == layout - empty, f"{len(blocks)} non-empty blocks")
     return t.map, sjtoibmext, j208
 
 
