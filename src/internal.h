@@ -31,6 +31,11 @@ VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 
 namespace vok {
 
+// The conversion behind _icv_iconv. With fast false every character takes
+// the character-by-character path; the results must be the same.
+size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+               size_t *outbytesleft, bool fast);
+
 // The six characters of the hex notation of one byte: a two-letter marker,
 // two hyphens and two upper-case hexadecimal digits, high digit first.
 struct HexNotation {
@@ -74,6 +79,13 @@ inline void store_le32(unsigned char *p, uint32_t v) {
   p[1] = static_cast<unsigned char>(v >> 8);
   p[2] = static_cast<unsigned char>(v >> 16);
   p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Values that are not valid UTF-32: the byte-swapped mark 0xFFFE0000,
+// U+FFFE, U+FFFF, anything above U+10FFFF and the surrogates.
+constexpr bool utf32_illegal(uint32_t v) {
+  return v == 0xFFFE0000u || v == 0xFFFEu || v == 0xFFFFu || v > 0x10FFFFu ||
+         (v >= 0xD800u && v <= 0xDFFFu);
 }
 
 // Which notation, if any, six decoded units spell: the byte it names, or -1.

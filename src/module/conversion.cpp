@@ -1,0 +1,244 @@
+// The conversion loop: UTF-32 in, PCK wide characters out.
+//
+// Every character goes the way the reader, the mapping and the policies
+// define. Runs of ordinary characters (mapped, or without PCK code while no
+// policy is asked for) with room to spare take a fast path that does the
+// same per character without the per-character calls; anything special (a
+// byte-order mark still to be looked for, an illegal unit, a policy, a hex
+// notation candidate, a NUL in string mode, too little room) falls back to
+// the character-by-character path. The caller's cursors are stored after
+// every completed character or run, so what the host sees between calls is
+// the same either way.
+#include <cerrno>
+#include <cstring>
+
+#include "internal.h"
+#include "module/pck_map.h"
+
+namespace {
+
+constexpr size_t kUnit = 4;
+constexpr uint32_t kQuestionMark = 0x3F;  // pckwchar of '?'
+
+// Most output one unit can make through the policies of this module: four
+// hex notations of 24 bytes.
+constexpr size_t kScratchSize = 4 * 24;
+
+// Runs f(&out, &outleft) so that a failing writer leaves the caller's
+// buffer untouched. With ample room f writes in place; with less than any
+// policy can need, it writes into a scratch buffer offered with exactly the
+// same room, and what it wrote is copied out only when it succeeded.
+template <class F>
+ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
+  if (outleft >= kScratchSize) return f(&out, &outleft);
+  unsigned char scratch[kScratchSize];
+  unsigned char *s = scratch;
+  size_t sleft = outleft;
+  const ssize_t r = f(&s, &sleft);
+  if (r != -1) {
+    const size_t used = static_cast<size_t>(s - scratch);
+    std::memcpy(out, scratch, used);
+    out += used;
+    outleft = sleft;
+  }
+  return r;
+}
+
+// Writes one pckwchar, four bytes, least significant first; nothing at all
+// when fewer than four bytes of room are left.
+inline bool write_pckwchar(unsigned char *&out, size_t &outleft, uint32_t v) {
+  if (outleft < kUnit) {
+    errno = E2BIG;
+    return false;
+  }
+  vok::store_le32(out, v);
+  out += kUnit;
+  outleft -= kUnit;
+  return true;
+}
+
+inline uint32_t load_unit_host(const unsigned char *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store_unit_host(unsigned char *p, uint32_t v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the fast path reads and writes units in host order");
+
+struct FastFlags {
+  bool non_identical_policy;  // unmappable characters go to the policy
+  bool stop_at_nul;           // string mode without CONV_IGNORE_NULL
+  bool restore_hex;           // 'I' and 'N' may begin a notation
+};
+
+// Converts up to `units` whole units that need nothing special. Returns the
+// number converted; `questions` grows by the '?' written for characters
+// without PCK code. Stops before the first unit that needs the
+// character-by-character path.
+template <bool kLittleEndian, bool kSpecialChecks>
+size_t fast_run(const unsigned char *in, unsigned char *out, size_t units,
+                FastFlags flags, uint64_t &questions) {
+  const uint16_t *flat = vok::ucs2_to_pckwchar_flat;
+  size_t i = 0;
+  for (; i < units; ++i) {
+    uint32_t u = load_unit_host(in + i * kUnit);
+    if (!kLittleEndian) u = __builtin_bswap32(u);
+    if (kSpecialChecks) {
+      if ((u == 0 && flags.stop_at_nul) ||
+          ((u == 'I' || u == 'N') && flags.restore_hex)) {
+        break;
+      }
+    }
+    uint32_t v;
+    if (u < 0x10000) {
+      v = flat[u];
+      if (v >= vok::kFlatNoPck) {
+        if (v == vok::kFlatIllegal || flags.non_identical_policy) break;
+        v = kQuestionMark;
+        ++questions;
+      }
+    } else {
+      if (u > 0x10FFFF || flags.non_identical_policy) break;
+      v = kQuestionMark;
+      ++questions;
+    }
+    store_unit_host(out + i * kUnit, v);
+  }
+  return i;
+}
+
+size_t fast_dispatch(const icv_state *cd, const unsigned char *in,
+                     unsigned char *out, size_t units, FastFlags flags,
+                     uint64_t &questions) {
+  const bool special = flags.stop_at_nul || flags.restore_hex;
+  if (cd->little_endian == 1) {
+    return special ? fast_run<true, true>(in, out, units, flags, questions)
+                   : fast_run<true, false>(in, out, units, flags, questions);
+  }
+  return special ? fast_run<false, true>(in, out, units, flags, questions)
+                 : fast_run<false, false>(in, out, units, flags, questions);
+}
+
+// Converts the code point u (delivered by the reader, so legal) at the
+// working cursors. Returns false with errno set when it cannot be output.
+bool convert_code_point(uint32_t u, unsigned char **in, unsigned char *&out,
+                        size_t &outleft, icv_state *cd) {
+  const bool policy = (cd->behavior & CONV_NON_IDENTICAL_MASK) != 0;
+  auto non_identical = [&]() {
+    return with_room(out, outleft, [&](unsigned char **o, size_t *ol) {
+             return __icv_non_identical(in, o, ol, cd, static_cast<int>(kUnit));
+           }) != -1;
+  };
+
+  if (u >= 0x10000) {
+    if (policy) return non_identical();
+    if (!write_pckwchar(out, outleft, kQuestionMark)) return false;
+    ++cd->irreversible_count;
+    return true;
+  }
+  const uint16_t e = _vok_ucs2_to_euc16(static_cast<uint16_t>(u));
+  if (e == 0xFFFF) {
+    if (policy) return non_identical();
+    // Counted before the write: a retry after E2BIG counts it again.
+    ++cd->irreversible_count;
+    return write_pckwchar(out, outleft, kQuestionMark);
+  }
+  const uint32_t v = vok::euc16_to_pckwchar(e);
+  if (v == vok::kNoPckCode) {
+    if (policy) return non_identical();
+    if (!write_pckwchar(out, outleft, kQuestionMark)) return false;
+    ++cd->irreversible_count;
+    return true;
+  }
+  return write_pckwchar(out, outleft, v);
+}
+
+}  // namespace
+
+namespace vok {
+
+size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+               size_t *outbytesleft, bool fast) {
+  if (inbuf == nullptr || *inbuf == nullptr) {
+    _icv_reset_unicode(cd);
+    cd->replacement_char = '?';
+    return 0;
+  }
+  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
+  size_t inleft = *inbytesleft;
+  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
+  size_t outleft = *outbytesleft;
+  if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
+
+  const uint32_t behavior = cd->behavior;
+  const FastFlags flags{
+      (behavior & CONV_NON_IDENTICAL_MASK) != 0,
+      cd->string_mode == 1 && (behavior & CONV_IGNORE_NULL) == 0,
+      (behavior & CONV_RESTORE_HEX_MASK) != 0,
+  };
+  auto commit = [&]() {
+    *inbuf = reinterpret_cast<char *>(in);
+    *inbytesleft = inleft;
+    *outbuf = reinterpret_cast<char *>(out);
+    *outbytesleft = outleft;
+  };
+
+  for (;;) {
+    if (fast && cd->bom_checked == 1) {
+      const size_t units = (inleft < outleft ? inleft : outleft) / kUnit;
+      if (units > 0) {
+        uint64_t questions = 0;
+        const size_t done = fast_dispatch(cd, in, out, units, flags, questions);
+        if (done > 0) {
+          in += done * kUnit;
+          inleft -= done * kUnit;
+          out += done * kUnit;
+          outleft -= done * kUnit;
+          cd->irreversible_count += questions;
+          commit();
+          if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
+        }
+      }
+    }
+
+    // One unit, character by character, on working copies of the cursors.
+    unsigned char *rin = in;
+    size_t rinleft = inleft;
+    unsigned char *rout = out;
+    size_t routleft = outleft;
+    uint32_t u = 0;
+    const ssize_t r =
+        with_room(rout, routleft, [&](unsigned char **o, size_t *ol) {
+          return read_unicode(&u, &rin, &rinleft, o, ol, cd);
+        });
+    if (r == -1) return static_cast<size_t>(-1);
+    if (r != 0) {
+      if (u == 0 && flags.stop_at_nul) {
+        // The NUL ends a string conversion; it stays unconsumed.
+        return static_cast<size_t>(cd->irreversible_count);
+      }
+      if (!convert_code_point(u, &rin, rout, routleft, cd)) {
+        return static_cast<size_t>(-1);
+      }
+    }
+    in = rin;
+    inleft = rinleft;
+    out = rout;
+    outleft = routleft;
+    commit();
+    if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
+  }
+}
+
+}  // namespace vok
+
+extern "C" size_t _icv_iconv(void *cd, char **inbuf, size_t *inbytesleft,
+                             char **outbuf, size_t *outbytesleft) {
+  return vok::convert(static_cast<icv_state *>(cd), inbuf, inbytesleft, outbuf,
+                      outbytesleft, true);
+}

@@ -1,0 +1,121 @@
+// The UTF-32 reader: takes the next four-byte unit, settles the byte order
+// on the first unit after a reset, rejects illegal values or hands them to
+// the illegal-input policy, deals with an incomplete tail, and restores hex
+// notation found in the input.
+#include <cerrno>
+
+#include "internal.h"
+
+namespace {
+
+constexpr size_t kUnit = 4;
+constexpr size_t kNotationUnits = 6;
+
+inline uint32_t load_unit(const unsigned char *p, const icv_state *cd) {
+  return cd->little_endian == 1 ? vok::load_le32(p) : vok::load_be32(p);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read_unicode(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
+                     unsigned char **outbuf, size_t *outbytesleft,
+                     icv_state *cd) {
+  unsigned char *in = *inbuf;
+  const size_t n = *inbytesleft;
+  unsigned char *out = *outbuf;
+  size_t outleft = *outbytesleft;
+  const uint32_t behavior = cd->behavior;
+
+  auto store = [&](size_t inleft) {
+    *inbuf = in;
+    *inbytesleft = inleft;
+    *outbuf = out;
+    *outbytesleft = outleft;
+  };
+
+  if (n < kUnit) {
+    // An incomplete unit stays in the input until the caller brings the
+    // rest, unless the caller asked for it to be replaced.
+    if ((behavior & CONV_REPLACE_INVALID) == 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    in += n;
+    if (__icv_invalid(&in, &out, &outleft, cd) == -1) return -1;
+    store(0);
+    return 0;
+  }
+
+  const unsigned char b0 = in[0], b1 = in[1], b2 = in[2], b3 = in[3];
+  in += kUnit;
+  size_t inleft = n - kUnit;
+
+  if (cd->bom_checked == 0) {
+    cd->bom_checked = 1;
+    if (b0 == 0x00 && b1 == 0x00 && b2 == 0xFE && b3 == 0xFF) {
+      cd->little_endian = 0;
+      store(inleft);
+      return 0;
+    }
+    if (b0 == 0xFF && b1 == 0xFE && b2 == 0x00 && b3 == 0x00) {
+      cd->little_endian = 1;
+      store(inleft);
+      return 0;
+    }
+  }
+
+  const uint32_t v = load_unit(in - kUnit, cd);
+  if (vok::utf32_illegal(v)) {
+    errno = EILSEQ;
+    if ((behavior & CONV_ILLEGAL_POLICY_MASK) == 0) return -1;
+    if (__icv_illegal(&in, &inleft, &out, &outleft, cd,
+                      static_cast<int>(kUnit)) == -1) {
+      return -1;
+    }
+    store(inleft);
+    return 0;
+  }
+
+  if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationUnits * kUnit &&
+      (v == 'I' || v == 'N')) {
+    const ssize_t r = __restore_hex_ucs(&in, &inleft, &out, &outleft, cd);
+    if (r == -1) return -1;
+    if (r == 1) {
+      store(inleft);
+      return 0;
+    }
+  }
+
+  *code = v;
+  store(inleft);
+  return static_cast<ssize_t>(kUnit);
+}
+
+ssize_t __restore_hex_ucs(unsigned char **inbuf, size_t *inbytesleft,
+                          unsigned char **outbuf, size_t *outbytesleft,
+                          icv_state *cd) {
+  // The first unit lies just before the pointer; the other five must lie
+  // within the input count.
+  if (*inbytesleft < (kNotationUnits - 1) * kUnit) return 0;
+  const unsigned char *p = *inbuf - kUnit;
+  uint32_t u[kNotationUnits];
+  for (size_t i = 0; i < kNotationUnits; ++i) {
+    u[i] = load_unit(p + i * kUnit, cd);
+  }
+  const int byte = vok::notation_byte(u);
+  if (byte < 0) return 0;
+  if (*outbytesleft == 0) {
+    errno = E2BIG;
+    return -1;
+  }
+  **outbuf = static_cast<unsigned char>(byte);
+  *outbuf += 1;
+  *outbytesleft -= 1;
+  *inbuf += (kNotationUnits - 1) * kUnit;
+  *inbytesleft -= (kNotationUnits - 1) * kUnit;
+  return 1;
+}
+
+}  // extern "C"

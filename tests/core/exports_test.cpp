@@ -1,0 +1,59 @@
+// The shared object exports exactly the host entry points and the shared
+// routines of the module family, with C linkage, and nothing else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+
+std::set<std::string> defined_dynamic_symbols(const char *path) {
+  std::set<std::string> names;
+  const std::string cmd =
+      std::string("nm -D --defined-only --format=posix '") + path + "'";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return names;
+  char line[512];
+  while (fgets(line, sizeof line, p) != nullptr) {
+    std::string s(line);
+    const size_t sp = s.find(' ');
+    if (sp != std::string::npos) names.insert(s.substr(0, sp));
+  }
+  pclose(p);
+  return names;
+}
+
+TEST(Exports, ExactlyTheInterface) {
+  const std::set<std::string> expected = {
+      // Entry points for the host.
+      "_icv_open", "_icv_open_attr", "_icv_close", "_icv_iconvctl",
+      "_icv_iconv", "_icv_iconvstr",
+      // Descriptor allocation, dispatch and hooks.
+      "__icv_open_attr", "__icv_illegal", "__icv_non_identical",
+      "__icv_invalid", "__replace_hex", "__replace_invalid",
+      // Escape history.
+      "__clearbuf", "__putbuf", "__cmpbuf", "__next_of_esc_seq",
+      // Encoders, restorers, readers and builders.
+      "__replace_hex_wchar", "__replace_invalid_wchar", "__restore_hex_wchar",
+      "__restore_hex_ucs", "__replace_hex_ascii", "__replace_invalid_ascii",
+      "__restore_hex_ascii", "__replace_hex_iso2022jp",
+      "__replace_invalid_iso2022jp", "__replace_hex_utf32",
+      "__replace_invalid_utf32", "__get_pckwchar", "__get_eucwchar",
+      "__read_eucwchar", "__read_pckwchar"};
+  const std::set<std::string> actual = defined_dynamic_symbols(VOK_MODULE_PATH);
+  ASSERT_FALSE(actual.empty()) << "could not read " << VOK_MODULE_PATH;
+  for (const std::string &name : expected) {
+    EXPECT_TRUE(actual.count(name)) << "missing export: " << name;
+  }
+  for (const std::string &name : actual) {
+    EXPECT_TRUE(expected.count(name)) << "unexpected export: " << name;
+  }
+}
+
+TEST(Exports, FileNameHasNoLibPrefix) {
+  const std::string path = VOK_MODULE_PATH;
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "UTF-32_TO_wchar_t-PCK.so");
+}
+
+}  // namespace
