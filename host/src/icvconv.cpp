@@ -789,7 +789,7 @@ bool converter::explain_pump(bool final, int *status) {
         snprintf(b, sizeof b, "U+%04X", v);
         line = b;
         std::string ch = shown_char(v);
-        if (!ch.empty()) line += " " + ch;
+        if (!ch.empty()) line += " '" + ch + "'";
         line += "  " + mapping_note(v);
       }
     }

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the project and converts the bundled sample text to wchar_t-PCK:
+# first the readable --explain view, then the binary stream and its size.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build"
+sample="$root/samples/sample.txt"
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  tests=ON
+  [[ -f /usr/include/gtest/gtest.h ]] || tests=OFF  # the demo needs no tests
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DICV_BUILD_TESTS="$tests"
+fi
+cmake --build "$build" --target icvconv vok_module
+
+icvconv="$build/host/icvconv"
+
+echo
+echo "== Conversions found"
+"$icvconv" -l
+
+echo
+echo "== $sample (UTF-8)"
+cat "$sample"
+
+echo
+echo "== icvconv -f UTF-8 -t wchar_t-PCK --explain"
+"$icvconv" -f UTF-8 -t wchar_t-PCK --explain "$sample"
+
+out="$build/sample.pckwchar"
+echo
+echo "== icvconv -f UTF-8 -t wchar_t-PCK -v -o $out"
+"$icvconv" -f UTF-8 -t wchar_t-PCK -v -o "$out" "$sample"
+chars=$(($(iconv -f UTF-8 -t UTF-32LE "$sample" | wc -c) / 4))
+bytes=$(wc -c < "$out")
+echo "$chars characters in, $bytes bytes out ($((bytes / 4)) wide characters of 4 bytes)"
+echo "first line as pckwchar values:"
+head -c 96 "$out" | od -An -tx4 -w32
+
+if cmp -s "$out" "$root/samples/sample.pckwchar"; then
+  echo "output matches samples/sample.pckwchar"
+else
+  echo "output differs from samples/sample.pckwchar" >&2
+  exit 1
+fi
