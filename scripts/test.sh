@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: a warnings-as-errors build, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# extra stages in scripts/test.d (thread sanitizer, fuzzing, ...).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/setup.sh
+
+stage() { printf '\n==== %s ====\n' "$*"; }
+
+stage "format check"
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+
+stage "build (warnings are errors)"
+cmake -S . -B build -G Ninja -DICV_WERROR=ON
+cmake --build build -j "$jobs"
+stage "tests"
+ctest --test-dir build -j "$jobs" --output-on-failure
+
+stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DICV_WERROR=ON \
+  -DICV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-asan -j "$jobs"
+stage "tests under the sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+for extra in scripts/test.d/*.sh; do
+  [ -e "$extra" ] || continue
+  stage "$(basename "$extra" .sh)"
+  bash "$extra"
+done
+
+stage "all stages passed"
