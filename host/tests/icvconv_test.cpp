@@ -1,0 +1,474 @@
+// icvconv run as a program: real files and pipes in, bytes, messages and
+// exit codes out.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct result {
+  int status = -1;  // exit code, or -1 when killed by a signal
+  std::string out, err;
+  long maxrss_kib = 0;
+};
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs icvconv with the arguments. The feeder, when given, writes the
+// standard input through a pipe; otherwise standard input is /dev/null.
+// The sink, when given, reads standard output through a pipe instead of
+// collecting it.
+result run(const std::vector<std::string> &args,
+           std::function<void(int)> feeder = nullptr,
+           std::function<void(int)> sink = nullptr) {
+  char out_tmpl[] = "/tmp/icvconv_outXXXXXX";
+  char err_tmpl[] = "/tmp/icvconv_errXXXXXX";
+  int out_fd = mkstemp(out_tmpl), err_fd = mkstemp(err_tmpl);
+  int in_pipe[2], out_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (feeder) {
+      dup2(in_pipe[0], 0);
+    } else {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+    }
+    dup2(sink ? out_pipe[1] : out_fd, 1);
+    dup2(err_fd, 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(ICVCONV_BIN));
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ICVCONV_BIN, argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  std::thread reader;
+  if (sink) reader = std::thread([&] { sink(out_pipe[0]); });
+  signal(SIGPIPE, SIG_IGN);
+  if (feeder) feeder(in_pipe[1]);
+  close(in_pipe[1]);
+  if (reader.joinable()) reader.join();
+  close(out_pipe[0]);
+  int st = 0;
+  struct rusage ru;
+  wait4(pid, &st, 0, &ru);
+  result r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.maxrss_kib = ru.ru_maxrss;
+  r.out = read_file(out_tmpl);
+  r.err = read_file(err_tmpl);
+  close(out_fd);
+  close(err_fd);
+  unlink(out_tmpl);
+  unlink(err_tmpl);
+  return r;
+}
+
+std::function<void(int)> feed(std::string bytes, size_t piece = 0) {
+  return [bytes, piece](int fd) {
+    size_t step = piece ? piece : bytes.size();
+    for (size_t i = 0; i < bytes.size(); i += step) {
+      size_t n = std::min(step, bytes.size() - i);
+      if (write(fd, bytes.data() + i, n) != static_cast<ssize_t>(n)) return;
+      if (piece) usleep(300);  // let the reader take each piece alone
+    }
+  };
+}
+
+std::string u32(std::initializer_list<uint32_t> cps, bool be = false) {
+  std::string s;
+  for (uint32_t c : cps)
+    for (int i = 0; i < 4; ++i) {
+      int shift = be ? 8 * (3 - i) : 8 * i;
+      s += static_cast<char>((c >> shift) & 0xFF);
+    }
+  return s;
+}
+
+std::string u32_text(const std::string &ascii) {
+  std::string s;
+  for (char c : ascii) s += u32({static_cast<unsigned char>(c)});
+  return s;
+}
+
+// UTF-8 to UTF-32 by the system's iconv, as an independent reference.
+std::string to_utf32(const std::string &utf8, const char *code) {
+  iconv_t cd = iconv_open(code, "UTF-8");
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char *in = const_cast<char *>(utf8.data());
+  size_t il = utf8.size();
+  char *o = out.data();
+  size_t ol = out.size();
+  if (iconv(cd, &in, &il, &o, &ol) == static_cast<size_t>(-1)) abort();
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+const std::string kSample = std::string(ICV_SAMPLES_DIR) + "/sample.txt";
+const std::string kExpected = std::string(ICV_SAMPLES_DIR) + "/sample.pckwchar";
+const std::vector<std::string> kUtf32 = {"-f", "UTF-32", "-t", "wchar_t-PCK"};
+
+std::vector<std::string> with(std::vector<std::string> base,
+                              std::initializer_list<std::string> more) {
+  base.insert(base.end(), more);
+  return base;
+}
+
+// ---- The sample
+// --------------------------------------------------------------
+
+TEST(IcvconvSample, Utf8FileGivesTheCheckedInBytes) {
+  result r = run({"-f", "UTF-8", "-t", "wchar_t-PCK", kSample});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, read_file(kExpected));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(IcvconvSample, Utf32InAnyByteOrderGivesTheSameBytesAsUtf8) {
+  const std::string text = read_file(kSample);
+  const std::string expected = read_file(kExpected);
+  result le = run(kUtf32, feed(to_utf32(text, "UTF-32LE")));
+  EXPECT_EQ(le.status, 0) << le.err;
+  EXPECT_EQ(le.out, expected);
+  // Big-endian with its byte-order mark.
+  result be =
+      run(kUtf32, feed(u32({0xFEFF}, true) + to_utf32(text, "UTF-32BE")));
+  EXPECT_EQ(be.status, 0) << be.err;
+  EXPECT_EQ(be.out, expected);
+  // Through the system decoder from UTF-32BE without a mark.
+  result sys = run({"-f", "UTF-32BE", "-t", "wchar_t-PCK"},
+                   feed(to_utf32(text, "UTF-32BE")));
+  EXPECT_EQ(sys.out, expected);
+}
+
+TEST(IcvconvSample, OneBytePiecesThroughAPipeGiveTheSameBytes) {
+  const std::string text = read_file(kSample);
+  const std::string expected = read_file(kExpected);
+  result utf8 = run({"-f", "UTF-8", "-t", "wchar_t-PCK"}, feed(text, 1));
+  EXPECT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_EQ(utf8.out, expected);
+  result utf32 = run(kUtf32, feed(to_utf32(text, "UTF-32LE"), 1));
+  EXPECT_EQ(utf32.status, 0) << utf32.err;
+  EXPECT_EQ(utf32.out, expected);
+
+  // Hex notations cut by every read still restore, also next to a tail
+  // that the policy replaces.
+  std::string in = u32_text("aIL--4AbNI--41IL--") + std::string("\x01\x02", 2);
+  auto args = with(kUtf32, {"--restore-hex", "--replace-incomplete"});
+  result whole = run(args, feed(in));
+  result pieces = run(args, feed(in, 1));
+  EXPECT_EQ(whole.out, u32({'a'}) + "\x4A" + u32({'b'}) + "\x41" +
+                           u32_text("IL--") + u32({'?'}));
+  EXPECT_EQ(pieces.out, whole.out);
+}
+
+TEST(IcvconvSample, SmallBuffersGiveTheSameBytes) {
+  result r = run({"-f", "UTF-8", "-t", "wchar_t-PCK", "--buffer=16", kSample});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, read_file(kExpected));
+  // Many notations in a row, buffers smaller than one notation's output.
+  std::string in;
+  for (int i = 0; i < 50; ++i) in += u32({0x1F600 + static_cast<uint32_t>(i)});
+  result big = run(with(kUtf32, {"--unmappable=hex"}), feed(in));
+  result small =
+      run(with(kUtf32, {"--unmappable=hex", "--buffer=16"}), feed(in, 7));
+  EXPECT_EQ(big.out.size(), 50u * 96);
+  EXPECT_EQ(small.out, big.out);
+}
+
+// ---- Options
+// -----------------------------------------------------------------
+
+struct option_case {
+  const char *name;
+  std::vector<std::string> options;
+  std::string input;  // UTF-32LE
+  std::string output;
+  int status;
+  const char *err_part;  // expected in standard error, "" for none
+};
+
+TEST(IcvconvOptions, EachOptionHasItsEffect) {
+  const std::string A = u32({'A'});
+  const std::string tail = std::string("\x41\x00", 2);
+  const option_case cases[] = {
+      {"default replaces characters without code",
+       {},
+       u32({0xFF5E, 0x1F600}),
+       u32({'?', '?'}),
+       0,
+       ""},
+      {"unmappable=discard",
+       {"--unmappable=discard"},
+       u32({0xFF5E, 'A'}),
+       A,
+       0,
+       ""},
+      {"unmappable=drop", {"--unmappable=drop"}, u32({0x20AC, 'A'}), A, 0, ""},
+      {"unmappable=hex",
+       {"--unmappable=hex"},
+       u32({0x1F600}),
+       u32_text("NI--00NI--F6NI--01NI--00"),
+       0,
+       ""},
+      {"illegal fails by default",
+       {},
+       A + u32({0xD800}) + A,
+       A,
+       1,
+       "illegal input at byte offset 4"},
+      {"illegal=discard", {"--illegal=discard"}, u32({0xD800, 'A'}), A, 0, ""},
+      {"illegal=hex",
+       {"--illegal=hex"},
+       u32({0xD800}),
+       u32_text("IL--00IL--D8IL--00IL--00"),
+       0,
+       ""},
+      {"illegal=replace",
+       {"--illegal=replace"},
+       u32({0x110000}),
+       u32({'?', '?', '?', '?'}),
+       0,
+       ""},
+      {"-c omits both kinds", {"-c"}, u32({0xD800, 0xFF5E, 'A'}), A, 0, ""},
+      {"incomplete end fails",
+       {},
+       A + tail,
+       A,
+       1,
+       "incomplete character at end of input at byte offset 4"},
+      {"replace-incomplete",
+       {"--replace-incomplete"},
+       A + tail,
+       A + u32({'?'}),
+       0,
+       ""},
+      {"restore-hex",
+       {"--restore-hex"},
+       u32_text("IL--4ANI--7E"),
+       "\x4A\x7E",
+       0,
+       ""},
+      {"no restore without the option",
+       {},
+       u32_text("IL--4A"),
+       u32_text("IL--4A"),
+       0,
+       ""},
+      {"-v counts",
+       {"-v"},
+       u32({0xFF5E, 'A', 0x20AC}),
+       u32({'?', 'A', '?'}),
+       0,
+       "2 irreversible conversions"},
+      {"-v counts discarded",
+       {"-v", "-c"},
+       u32({0xFF5E, 0x1F600}),
+       "",
+       0,
+       "2 irreversible conversions"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto args = kUtf32;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    result r = run(args, feed(c.input));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.output);
+    if (*c.err_part)
+      EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(IcvconvOptions, OutputFileAndSeveralInputFiles) {
+  char dir_tmpl[] = "/tmp/icvconv_filesXXXXXX";
+  std::string dir = mkdtemp(dir_tmpl);
+  std::string a = dir + "/a", b = dir + "/b", o = dir + "/o";
+  // Each file is its own stream: the second one's mark is honoured.
+  std::ofstream(a, std::ios::binary) << u32({'A'});
+  std::ofstream(b, std::ios::binary) << u32({0xFEFF, 'B'}, true);
+  result r = run(with(kUtf32, {"-o", o, a, b}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(o), u32({'A', 'B'}));
+  std::string cmd = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+TEST(IcvconvOptions, ExplainShowsMappingAndWhatTheModuleWrote) {
+  std::string in = u32({0x3042, 0x2116, 0xFF5E, 0x1F600, 0xE3AC});
+  result r = run(with(kUtf32, {"--explain"}), feed(in));
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream s(r.out);
+  for (std::string l; std::getline(s, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(
+      lines[0],
+      "U+3042 '\xE3\x81\x82'  euc16 A4A2  -> pckwchar 0x0260  SJIS 82 A0");
+  EXPECT_NE(lines[1].find("euc16 A271  -> pckwchar 0x0742  SJIS 87 82"),
+            std::string::npos);
+  EXPECT_NE(lines[2].find("JIS X 0212, no PCK code)  -> '?' pckwchar 0x003F"),
+            std::string::npos);
+  EXPECT_NE(lines[3].find("above U+FFFF"), std::string::npos);
+  EXPECT_NE(lines[4].find("euc16 F521  -> pckwchar 0x34BD  SJIS F5 40"),
+            std::string::npos);
+
+  // Policies show what they did; an error ends the view with exit 1.
+  result pol = run(with(kUtf32, {"--explain", "--unmappable=hex"}),
+                   feed(u32({0x1F600, 0xD800})));
+  EXPECT_EQ(pol.status, 1);
+  EXPECT_NE(pol.out.find("\"NI--00NI--F6NI--01NI--00\""), std::string::npos);
+  EXPECT_NE(pol.out.find("0x0000D800  illegal UTF-32  -> error"),
+            std::string::npos);
+  EXPECT_NE(pol.err.find("byte offset 4"), std::string::npos);
+}
+
+TEST(IcvconvOptions, ListShowsTheModule) {
+  result r = run({"-l"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("UTF-32 -> wchar_t-PCK"), std::string::npos) << r.out;
+}
+
+// ---- Errors
+// --------------------------------------------------------------------
+
+TEST(IcvconvErrors, UsageFilesAndConversionsExitTwo) {
+  struct {
+    std::vector<std::string> args;
+    const char *err_part;
+  } cases[] = {
+      {{"-f", "UTF-32"}, "both -f FROM and -t TO are required"},
+      {{"-f", "UTF-32", "-t", "wchar_t-PCK", "--bogus"}, "unknown option"},
+      {{"-f", "UTF-32", "-t"}, "needs an argument"},
+      {{"-f", "UTF-32", "-t", "wchar_t-PCK", "--illegal=maybe"},
+       "invalid --illegal policy"},
+      {{"-f", "UTF-32", "-t", "wchar_t-PCK", "--buffer=3"}, "invalid --buffer"},
+      {{"-f", "UTF-32", "-t", "NOSUCH"}, "not supported"},
+      {{"-f", "NO-SUCH-CODE", "-t", "wchar_t-PCK"}, "not supported"},
+      {{"-f", "UTF-32", "-t", "../wchar_t-PCK"}, "refused encoding name"},
+      {{"-f", "UTF-32", "-t", "wchar_t-PCK", "/nonexistent/file"},
+       "cannot open /nonexistent/file"},
+      {{"-f", "UTF-32", "-t", "wchar_t-PCK", "-o", "/nonexistent/dir/out"},
+       "cannot open /nonexistent/dir/out"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.err_part);
+    result r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+  }
+}
+
+TEST(IcvconvErrors, Utf8InputErrorsNameTheOffsetInTheInput) {
+  const std::vector<std::string> utf8 = {"-f", "UTF-8", "-t", "wchar_t-PCK"};
+  // Bad UTF-8 byte: what came before is written.
+  result bad = run(utf8, feed("AB\xFF"
+                              "C"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, u32({'A', 'B'}));
+  EXPECT_NE(bad.err.find("illegal input at byte offset 2"), std::string::npos)
+      << bad.err;
+  // U+FFFE passes the decoder and is refused by the module: the offset is
+  // still the one in the UTF-8 input.
+  result nonchar = run(utf8, feed("\xE3\x81\x82"
+                                  "A\xEF\xBF\xBE"));
+  EXPECT_EQ(nonchar.status, 1);
+  EXPECT_EQ(nonchar.out, u32({0x260, 'A'}));
+  EXPECT_NE(nonchar.err.find("illegal input at byte offset 4"),
+            std::string::npos)
+      << nonchar.err;
+  // Cut character at the very end.
+  result cut = run(utf8, feed("A\xE3\x81"));
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.out, u32({'A'}));
+  EXPECT_NE(
+      cut.err.find("incomplete character at end of input at byte offset 1"),
+      std::string::npos)
+      << cut.err;
+  // The same policies apply in front of the module.
+  EXPECT_EQ(run(with(utf8, {"-c"}), feed("A\xFF"
+                                         "B"))
+                .out,
+            u32({'A', 'B'}));
+  EXPECT_EQ(run(with(utf8, {"--illegal=hex"}), feed("\xFF")).out,
+            u32_text("IL--FF"));
+  result rep =
+      run(with(utf8, {"--replace-incomplete", "-v"}), feed("A\xE3\x81"));
+  EXPECT_EQ(rep.out, u32({'A', '?'}));
+  EXPECT_NE(rep.err.find("1 irreversible conversions"), std::string::npos);
+}
+
+// ---- Bounded memory ---------------------------------------------------------
+
+TEST(IcvconvMemory, LargeStreamConvertsInBoundedMemory) {
+  // Baseline: the same program on a tiny input.
+  result small = run(kUtf32, feed(u32({'A'})));
+  ASSERT_EQ(small.status, 0);
+
+  // 64 MiB of UTF-32 through pipes on both sides: a repeating line of kana,
+  // kanji, ASCII and a character without code.
+  const std::string line = u32({0x3042, 0x6F22, 'x', 0xFF5E, '\n'});
+  const size_t reps = (64u << 20) / line.size();
+  std::string block;
+  for (int i = 0; i < 1024; ++i) block += line;
+  const std::string expect_line = u32({0x260, 0xA7F, 'x', '?', '\n'});
+  size_t got = 0;
+  bool same = true;
+  result big = run(
+      with(kUtf32, {"-v"}),
+      [&](int fd) {
+        for (size_t i = 0; i < reps / 1024; ++i)
+          if (write(fd, block.data(), block.size()) !=
+              static_cast<ssize_t>(block.size()))
+            return;
+      },
+      [&](int fd) {
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+          ssize_t n = read(fd, buf.data(), buf.size());
+          if (n <= 0) break;
+          for (ssize_t i = 0; i < n; ++i, ++got)
+            if (buf[i] != expect_line[got % expect_line.size()]) same = false;
+        }
+      });
+  EXPECT_EQ(big.status, 0) << big.err;
+  EXPECT_EQ(got, reps / 1024 * 1024 * expect_line.size());
+  EXPECT_TRUE(same);
+  EXPECT_NE(big.err.find(std::to_string(reps / 1024 * 1024) +
+                         " irreversible conversions"),
+            std::string::npos)
+      << big.err;
+  // Peak resident size stays near the baseline, far below the 64 MiB.
+  EXPECT_LT(big.maxrss_kib, small.maxrss_kib + 8 * 1024)
+      << "baseline " << small.maxrss_kib << " KiB";
+}
+
+}  // namespace
