@@ -199,6 +199,11 @@ TEST(IcvconvSample, SmallBuffersGiveTheSameBytes) {
       run(with(kUtf32, {"--unmappable=hex", "--buffer=16"}), feed(in, 7));
   EXPECT_EQ(big.out.size(), 50u * 96);
   EXPECT_EQ(small.out, big.out);
+  // Each call then takes one unit; a notation is still taken whole.
+  std::string notes = u32_text("xIL--4ANI--41y");
+  result restored =
+      run(with(kUtf32, {"--restore-hex", "--buffer=16"}), feed(notes));
+  EXPECT_EQ(restored.out, u32({'x'}) + "\x4A\x41" + u32({'y'}));
 }
 
 // ---- Options
