@@ -84,10 +84,13 @@ void gconv_end(struct __gconv_step *step) {
    *dropped_illegal when an illegal unit was dropped by policy.
 
    Under both behaviour words used here a unit yields at most one pckwchar,
-   so the module is never given more units than the output can take.  It
-   therefore never stops for lack of room on a unit it has already counted
-   as irreversible, and the count matches the units consumed exactly,
-   however the output is split into buffers. */
+   so the module is never given more units than the output can take and
+   every call of it succeeds unless the input is bad.  That matters twice:
+   the module never stops for lack of room on a unit it has already
+   counted as irreversible, so the count matches the units consumed
+   however the output is split into buffers; and a dropped illegal unit,
+   which the module signals only through errno on success, is never lost
+   to a later failure of the same call. */
 static int convert(icv_state *cd, const unsigned char **inptrp,
                    const unsigned char *inend, unsigned char **outp,
                    unsigned char *outend, size_t *irrev, int *dropped_illegal) {

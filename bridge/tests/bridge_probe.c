@@ -41,6 +41,7 @@ typedef struct {
 } buf;
 
 static void buf_put(buf *b, const void *data, size_t n) {
+  if (n == 0) return;
   if (b->len + n > b->cap) {
     size_t cap = b->cap ? b->cap : 256;
     while (cap < b->len + n) cap *= 2;

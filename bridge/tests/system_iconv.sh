@@ -2,10 +2,17 @@
 # The system's iconv command through the bridge (GCONV_PATH set by the
 # caller), compared byte for byte with the module called directly.
 #
-#   system_iconv.sh ICONV PROBE SAMPLE WORKDIR
+#   system_iconv.sh ICONV PROBE SAMPLES WORKDIR [ICVCONV]
+#
+# SAMPLES is the folder with sample.txt and its expected output
+# sample.pckwchar; ICVCONV, when given, is the project's own converter.
 set -u
-ICONV=$1 PROBE=$2 SAMPLE=$3 WORK=$4
+ICONV=$1 PROBE=$2 SAMPLES=$3 WORK=$4 ICVCONV=${5:-}
 mkdir -p "$WORK" && cd "$WORK" || exit 2
+
+# A sanitized build names the sanitizer runtime that the uninstrumented
+# iconv command needs preloaded; the probe carries its own.
+iconv_cmd() { LD_PRELOAD=${VOK_ICONV_PRELOAD:-${LD_PRELOAD:-}} "$ICONV" "$@"; }
 
 fail=0
 ok() { printf 'ok    %s\n' "$1"; }
@@ -17,9 +24,9 @@ hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' '; }
 # runs the module on that.
 compare() { # name file [-c]
   local name=$1 file=$2 flag=${3:-}
-  "$ICONV" $flag -f UTF-8 -t WCHAR_T-PCK "$file" >bridge.out 2>bridge.err
+  iconv_cmd $flag -f UTF-8 -t WCHAR_T-PCK "$file" >bridge.out 2>bridge.err
   local rc=$?
-  "$ICONV" -f UTF-8 -t UTF-32LE "$file" >ref.u32 &&
+  iconv_cmd -f UTF-8 -t UTF-32LE "$file" >ref.u32 &&
     "$PROBE" direct $flag <ref.u32 >ref.out
   if [ $rc -ne 0 ]; then
     bad "$name: iconv exit $rc: $(cat bridge.err)"
@@ -37,21 +44,32 @@ compare() { # name file [-c]
 compare "large Japanese text" big.txt
 compare "large Japanese text, -c" big.txt -c
 if cmp -s bridge.out ref.out && [ "$(stat -c %s bridge.out)" -lt \
-     "$(( $("$ICONV" -f UTF-8 -t UTF-32LE big.txt | wc -c) ))" ]; then
+     "$(( $(iconv_cmd -f UTF-8 -t UTF-32LE big.txt | wc -c) ))" ]; then
   ok "-c drops the characters without PCK code"
 else
   bad "-c drops the characters without PCK code"
 fi
 
-if [ -f "$SAMPLE" ]; then
-  compare "bundled sample" "$SAMPLE"
+# The bundled sample: against the module, its expected output, icvconv.
+if [ -f "$SAMPLES/sample.txt" ]; then
+  compare "bundled sample" "$SAMPLES/sample.txt"
+  if [ -f "$SAMPLES/sample.pckwchar" ]; then
+    cmp -s bridge.out "$SAMPLES/sample.pckwchar" &&
+      ok "bundled sample: expected output" ||
+      bad "bundled sample: differs from sample.pckwchar"
+  fi
+  if [ -n "$ICVCONV" ]; then
+    "$ICVCONV" -f UTF-8 -t wchar_t-PCK "$SAMPLES/sample.txt" >icvconv.out &&
+      cmp -s bridge.out icvconv.out && ok "bundled sample: icvconv" ||
+      bad "bundled sample: differs from icvconv"
+  fi
 else
   ok "bundled sample not present, skipped"
 fi
 
 # The lower-case name reaches the same conversion.
 printf 'A\xe3\x81\x82' >name.txt
-if [ "$(hex <("$ICONV" -f UTF-8 -t wchar_t-PCK name.txt))" = \
+if [ "$(hex <(iconv_cmd -f UTF-8 -t wchar_t-PCK name.txt))" = \
      " 41 00 00 00 60 02 00 00 " ]; then
   ok "wchar_t-PCK"
 else
@@ -60,16 +78,16 @@ fi
 
 # Characters without PCK code become '?' and the conversion succeeds.
 printf 'a\xef\xbd\x9e\xe2\x82\xac\xf0\x9f\x98\x80z' >odd.txt
-out=$(hex <("$ICONV" -f UTF-8 -t WCHAR_T-PCK odd.txt))
+out=$(hex <(iconv_cmd -f UTF-8 -t WCHAR_T-PCK odd.txt))
 [ "$out" = " 61 00 00 00 3f 00 00 00 3f 00 00 00 3f 00 00 00 7a 00 00 00 " ] &&
   ok "no PCK code gives ?" || bad "no PCK code gives ?: $out"
-out=$(hex <("$ICONV" -c -f UTF-8 -t WCHAR_T-PCK odd.txt))
+out=$(hex <(iconv_cmd -c -f UTF-8 -t WCHAR_T-PCK odd.txt))
 [ "$out" = " 61 00 00 00 7a 00 00 00 " ] &&
   ok "-c omits what has no PCK code" || bad "-c omits: $out"
 
 # A leading U+FEFF is a character (without a PCK code), not a mark.
 printf '\xef\xbb\xbfA' >bom.txt
-out=$(hex <("$ICONV" -f UTF-8 -t WCHAR_T-PCK bom.txt))
+out=$(hex <(iconv_cmd -f UTF-8 -t WCHAR_T-PCK bom.txt))
 [ "$out" = " 3f 00 00 00 41 00 00 00 " ] &&
   ok "leading U+FEFF" || bad "leading U+FEFF: $out"
 
@@ -77,7 +95,7 @@ out=$(hex <("$ICONV" -f UTF-8 -t WCHAR_T-PCK bom.txt))
 # in the input file, everything before it converted.
 illegal() { # name bytes position expected-hex
   printf "$2" >ill.txt
-  "$ICONV" -f UTF-8 -t WCHAR_T-PCK ill.txt >ill.out 2>ill.err
+  iconv_cmd -f UTF-8 -t WCHAR_T-PCK ill.txt >ill.out 2>ill.err
   local rc=$? out
   out=$(hex ill.out)
   if [ $rc -eq 1 ] && grep -q "position $3\$" ill.err && [ "$out" = "$4" ]; then
@@ -93,10 +111,10 @@ illegal "above U+10FFFF" 'AB\xf4\x90\x80\x80' 2 " 41 00 00 00 42 00 00 00 "
 
 # -c drops illegal input too; the exit status is what glibc's own
 # conversions give for a dropped character.
-printf 'a\xffb' | "$ICONV" -c -f UTF-8 -t UTF-16LE >/dev/null 2>&1
+printf 'a\xffb' | iconv_cmd -c -f UTF-8 -t UTF-16LE >/dev/null 2>&1
 want_rc=$?
 printf 'A\xef\xbf\xbfB\xffC' >ill.txt
-"$ICONV" -c -f UTF-8 -t WCHAR_T-PCK ill.txt >ill.out 2>ill.err
+iconv_cmd -c -f UTF-8 -t WCHAR_T-PCK ill.txt >ill.out 2>ill.err
 rc=$?
 out=$(hex ill.out)
 [ $rc -eq $want_rc ] && [ "$out" = " 41 00 00 00 42 00 00 00 43 00 00 00 " ] &&
