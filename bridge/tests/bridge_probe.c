@@ -11,6 +11,7 @@
  */
 #include <errno.h>
 #include <iconv.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -439,6 +440,58 @@ static void test_interleaved_descriptors(void) {
   free(t.odd);
 }
 
+/* Threads with descriptors of their own run through the one step that
+   glibc shares among them (run under the thread sanitizer too). */
+typedef struct {
+  const text *t;
+  const buf *want;
+  int ignore;
+  int ok;
+} thread_job;
+
+static void *thread_main(void *arg) {
+  thread_job *job = arg;
+  iconv_t cd = open_pck(job->ignore ? "//IGNORE" : "");
+  job->ok = 1;
+  for (int i = 0; i < 40; ++i) {
+    run_result r = run_iconv(cd, job->t->utf8.p, job->t->utf8.len, 64);
+    if (r.out.len != job->want->len ||
+        memcmp(r.out.p, job->want->p, r.out.len) != 0)
+      job->ok = 0;
+    free(r.out.p);
+  }
+  iconv_close(cd);
+  return NULL;
+}
+
+static void test_threads(void) {
+  text t = mixed_text();
+  run_result want[2];
+  for (int ignore = 0; ignore < 2; ++ignore) {
+    iconv_t cd = open_pck(ignore ? "//IGNORE" : "");
+    want[ignore] = run_iconv(cd, t.utf8.p, t.utf8.len, 1 << 16);
+    iconv_close(cd);
+  }
+  /* One descriptor kept open so that every thread shares its step. */
+  iconv_t keep = open_pck("");
+  pthread_t tid[6];
+  thread_job job[6];
+  for (int i = 0; i < 6; ++i) {
+    job[i] = (thread_job){&t, &want[i % 2].out, i % 2, 0};
+    pthread_create(&tid[i], NULL, thread_main, &job[i]);
+  }
+  for (int i = 0; i < 6; ++i) {
+    pthread_join(tid[i], NULL);
+    CHECK(job[i].ok, "thread %d", i);
+  }
+  iconv_close(keep);
+  free(want[0].out.p);
+  free(want[1].out.p);
+  free(t.utf8.p);
+  free(t.offset);
+  free(t.odd);
+}
+
 /* The bridge against the module called directly, on every BMP code point
    and a few astral ones, as UTF-32LE so that no character is lost in
    glibc's own decoding. */
@@ -483,6 +536,7 @@ static int selftest(void) {
   test_reset();
   test_ignore_report_across_calls();
   test_interleaved_descriptors();
+  test_threads();
   test_against_module();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
