@@ -863,6 +863,7 @@ int main(int argc, char **argv) {
               "%s: conversion from %s to %s is not supported (no module, "
               "and the system iconv does not know %s)\n",
               kProg, opt.from.c_str(), opt.to.c_str(), opt.from.c_str());
+      if (cv.back != reinterpret_cast<iconv_t>(-1)) iconv_close(cv.back);
       icvh_close(cv.cd);
       return kUsage;
     }
@@ -879,6 +880,11 @@ int main(int argc, char **argv) {
     if (fd < 0) {
       fprintf(stderr, "%s: cannot open %s: %s\n", kProg, opt.output.c_str(),
               strerror(errno));
+      icvh_close(cv.cd);
+      if (!cv.direct) {
+        iconv_close(cv.front);
+        if (cv.back != reinterpret_cast<iconv_t>(-1)) iconv_close(cv.back);
+      }
       return kUsage;
     }
     cv.out.fd = fd;
