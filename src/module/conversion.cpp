@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "internal.h"
 #include "module/pck_map.h"
 
@@ -76,16 +80,16 @@ struct FastFlags {
   bool restore_hex;           // 'I' and 'N' may begin a notation
 };
 
-// Converts up to `units` whole units that need nothing special. Returns the
-// number converted; `questions` grows by the '?' written for characters
-// without PCK code. Stops before the first unit that needs the
-// character-by-character path.
+constexpr size_t kBlock = 8;
+
+// The exact per-unit path of the fast loop over units [i, end): converts
+// until the first unit that needs the character-by-character path and
+// returns its index (end when there is none).
 template <bool kLittleEndian, bool kSpecialChecks>
-size_t fast_run(const unsigned char *in, unsigned char *out, size_t units,
-                FastFlags flags, uint64_t &questions) {
+size_t fast_units(const unsigned char *in, unsigned char *out, size_t i,
+                  size_t end, FastFlags flags, uint64_t &questions) {
   const uint16_t *flat = vok::ucs2_to_pckwchar_flat;
-  size_t i = 0;
-  for (; i < units; ++i) {
+  for (; i < end; ++i) {
     uint32_t u = load_unit_host(in + i * kUnit);
     if (!kLittleEndian) u = __builtin_bswap32(u);
     if (kSpecialChecks) {
@@ -110,6 +114,68 @@ size_t fast_run(const unsigned char *in, unsigned char *out, size_t units,
     store_unit_host(out + i * kUnit, v);
   }
   return i;
+}
+
+#if defined(__x86_64__)
+// Converts whole blocks of little-endian units, the table lookups gathered
+// eight at a time, and stops before the first block that holds anything but
+// BMP characters with a PCK code; returns the number of units converted. A
+// block is written only once it is known to be clean, so nothing lands past
+// what is reported.
+__attribute__((target("avx2"))) size_t clean_blocks_avx2(
+    const unsigned char *in, unsigned char *out, size_t blocks) {
+  const int *flat = reinterpret_cast<const int *>(vok::ucs2_to_pckwchar_flat);
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m256i last = _mm256_set1_epi32(0xFFFF);
+  const __m256i first_marker = _mm256_set1_epi32(vok::kFlatNoPck - 1);
+  const bool stream = blocks >= (size_t{1} << 16);
+  size_t b = 0;
+  for (; b < blocks; ++b) {
+    const __m256i u = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i *>(in + b * kBlock * kUnit));
+    if (!_mm256_testz_si256(u, high)) break;
+    // Each lane reads two table entries; U+FFFF, the last one, is masked
+    // out so that no read passes the end of the table. Its lane keeps
+    // 0xFFFF, which marks the block as not clean.
+    const __m256i mask =
+        _mm256_xor_si256(_mm256_cmpeq_epi32(u, last), _mm256_set1_epi32(-1));
+    __m256i v = _mm256_mask_i32gather_epi32(last, flat, u, mask, 2);
+    v = _mm256_and_si256(v, last);
+    const __m256i marked = _mm256_cmpgt_epi32(v, first_marker);
+    if (!_mm256_testz_si256(marked, marked)) break;
+    unsigned char *dst = out + b * kBlock * kUnit;
+    if (stream && (reinterpret_cast<uintptr_t>(dst) & 31) == 0) {
+      _mm256_stream_si256(reinterpret_cast<__m256i *>(dst), v);
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), v);
+    }
+  }
+  if (stream) _mm_sfence();
+  return b * kBlock;
+}
+#endif
+
+template <bool kLittleEndian, bool kSpecialChecks>
+size_t fast_run(const unsigned char *in, unsigned char *out, size_t units,
+                FastFlags flags, uint64_t &questions) {
+#if defined(__x86_64__)
+  if (kLittleEndian && !kSpecialChecks && __builtin_cpu_supports("avx2")) {
+    size_t i = 0;
+    while (i < units) {
+      i += clean_blocks_avx2(in + i * kUnit, out + i * kUnit,
+                             (units - i) / kBlock);
+      // Whatever stopped the blocks is dealt with unit by unit.
+      const size_t end = units - i < kBlock ? units : i + kBlock;
+      const size_t stop = fast_units<kLittleEndian, kSpecialChecks>(
+          in, out, i, end, flags, questions);
+      if (stop < end) return stop;
+      i = end;
+    }
+    return i;
+  }
+#endif
+  return fast_units<kLittleEndian, kSpecialChecks>(in, out, 0, units, flags,
+                                                   questions);
 }
 
 size_t fast_dispatch(const icv_state *cd, const unsigned char *in,
