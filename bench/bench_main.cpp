@@ -1,0 +1,504 @@
+// Side-by-side throughput of the module, the system iconv (CP932), ICU
+// (windows-31j) and memcpy on the same seeded UTF-32LE streams, plus a
+// host-style run with a small output buffer and the per-call cost of
+// one-shot string conversions. Every figure is the median of several
+// repetitions in this one run.
+//
+//   vok_bench [--quick] [--large=CHARS] [--small=CHARS] [--reps=N] [--seed=N]
+#include <iconv.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifdef VOK_BENCH_HAVE_ICU
+#include <unicode/ucnv.h>
+#endif
+
+#include "corpus.h"
+#include "vok_iconv.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Options {
+  size_t large = size_t{16} << 20;  // memory-bound: 64 MiB of UTF-32
+  size_t small = size_t{64} << 10;  // cache-resident: 256 KiB of UTF-32
+  int reps = 7;
+  double min_sample = 0.02;  // seconds per timed sample
+  uint64_t seed = 20240601;
+  bool quick = false;
+};
+
+double now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) +
+         1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+void clobber() { asm volatile("" ::: "memory"); }
+
+[[noreturn]] void die(const char *what) {
+  std::fprintf(stderr, "vok_bench: %s\n", what);
+  std::exit(1);
+}
+
+// Median seconds of one call of f. One untimed call warms caches and
+// sizes the samples; each sample repeats f until it lasts min_sample.
+template <class F>
+double median_seconds(const Options &opt, F &&f) {
+  double t0 = now();
+  f();
+  const double once = std::max(now() - t0, 1e-9);
+  const long iters =
+      std::max(1L, static_cast<long>(std::ceil(opt.min_sample / once)));
+  std::vector<double> samples;
+  for (int r = 0; r < opt.reps; ++r) {
+    t0 = now();
+    for (long i = 0; i < iters; ++i) f();
+    samples.push_back((now() - t0) / static_cast<double>(iters));
+  }
+  std::sort(samples.begin(), samples.end());
+  const size_t n = samples.size();
+  return n % 2 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
+}
+
+// --- The converters ---------------------------------------------------------
+
+// The module through its exported entry points, on one descriptor that the
+// null-input call resets before each stream.
+class Module {
+ public:
+  Module() : cd_(_icv_open()) {
+    if (cd_ == reinterpret_cast<void *>(-1)) die("_icv_open failed");
+  }
+  ~Module() { _icv_close(cd_); }
+  Module(const Module &) = delete;
+  Module &operator=(const Module &) = delete;
+
+  // One call over the whole stream. Returns the bytes written.
+  size_t convert(const Bytes &in, size_t chars, unsigned char *out, size_t cap,
+                 uint64_t *count = nullptr) {
+    reset();
+    char *ip = reinterpret_cast<char *>(const_cast<unsigned char *>(in.data()));
+    size_t il = chars * 4;
+    char *op = reinterpret_cast<char *>(out);
+    size_t ol = cap;
+    const size_t r = _icv_iconv(cd_, &ip, &il, &op, &ol);
+    if (r == static_cast<size_t>(-1) || il != 0)
+      die("module conversion failed");
+    if (count) *count = r;
+    return cap - ol;
+  }
+
+  // A host with a small output buffer: every E2BIG drains it (the bytes are
+  // dropped) and the call is repeated with the same buffer.
+  size_t convert_drained(const Bytes &in, size_t chars, unsigned char *buf,
+                         size_t room) {
+    reset();
+    char *ip = reinterpret_cast<char *>(const_cast<unsigned char *>(in.data()));
+    size_t il = chars * 4;
+    size_t total = 0;
+    while (il > 0) {
+      char *op = reinterpret_cast<char *>(buf);
+      size_t ol = room;
+      const size_t r = _icv_iconv(cd_, &ip, &il, &op, &ol);
+      if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+        die("module conversion failed");
+      }
+      if (ol == room && r == static_cast<size_t>(-1)) die("no progress");
+      total += room - ol;
+      clobber();
+    }
+    return total;
+  }
+
+ private:
+  void reset() {
+    if (_icv_iconv(cd_, nullptr, nullptr, nullptr, nullptr) != 0) {
+      die("module reset failed");
+    }
+  }
+  void *cd_;
+};
+
+// The system iconv to CP932. It rejects the characters that have no CP932
+// code; on a stream of nothing else the strict converter would cost one
+// failing call, and glibc's costly recovery, per character, so such
+// streams use its skip mode (CP932//IGNORE), which drops them.
+class Glibc {
+ public:
+  Glibc()
+      : strict_(iconv_open("CP932", "UTF-32LE")),
+        skip_(iconv_open("CP932//IGNORE", "UTF-32LE")) {
+    if (strict_ == reinterpret_cast<iconv_t>(-1) ||
+        skip_ == reinterpret_cast<iconv_t>(-1)) {
+      die("iconv_open(CP932) failed");
+    }
+  }
+  ~Glibc() {
+    iconv_close(strict_);
+    iconv_close(skip_);
+  }
+  Glibc(const Glibc &) = delete;
+  Glibc &operator=(const Glibc &) = delete;
+
+  // Returns the bytes written.
+  size_t convert(const Bytes &in, size_t chars, unsigned char *out, size_t cap,
+                 bool skip) {
+    iconv_t cd = skip ? skip_ : strict_;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char *ip = reinterpret_cast<char *>(const_cast<unsigned char *>(in.data()));
+    size_t il = chars * 4;
+    char *op = reinterpret_cast<char *>(out);
+    size_t ol = cap;
+    while (il > 0) {
+      const size_t before = il;
+      if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) break;
+      // In skip mode the call reports EILSEQ after dropping characters;
+      // it may stop early, so go on while it makes progress.
+      if (!skip || errno != EILSEQ || il == before) {
+        die("glibc conversion failed");
+      }
+    }
+    return cap - ol;
+  }
+
+ private:
+  iconv_t strict_;
+  iconv_t skip_;
+};
+
+#ifdef VOK_BENCH_HAVE_ICU
+// ICU from UTF-32LE to windows-31j through its internal pivot buffer, with
+// the default substitution for unmappable characters.
+class Icu {
+ public:
+  Icu() {
+    UErrorCode err = U_ZERO_ERROR;
+    src_ = ucnv_open("UTF-32LE", &err);
+    dst_ = ucnv_open("windows-31j", &err);
+    if (U_FAILURE(err)) die("ucnv_open failed");
+  }
+  ~Icu() {
+    ucnv_close(src_);
+    ucnv_close(dst_);
+  }
+  Icu(const Icu &) = delete;
+  Icu &operator=(const Icu &) = delete;
+
+  size_t convert(const Bytes &in, size_t chars, unsigned char *out,
+                 size_t cap) {
+    UErrorCode err = U_ZERO_ERROR;
+    char *t = reinterpret_cast<char *>(out);
+    const char *s = reinterpret_cast<const char *>(in.data());
+    ucnv_convertEx(dst_, src_, &t, t + cap, &s, s + chars * 4, nullptr, nullptr,
+                   nullptr, nullptr, true, true, &err);
+    if (U_FAILURE(err)) die("ICU conversion failed");
+    return static_cast<size_t>(t - reinterpret_cast<char *>(out));
+  }
+
+ private:
+  UConverter *src_ = nullptr;
+  UConverter *dst_ = nullptr;
+};
+#endif
+
+// --- Correctness check before timing ---------------------------------------
+
+// The Shift_JIS bytes of a module output, for comparison with CP932.
+Bytes pckwchar_to_sjis(const unsigned char *w, size_t bytes) {
+  Bytes s;
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    const uint32_t v = w[i] | w[i + 1] << 8 | w[i + 2] << 16 |
+                       static_cast<uint32_t>(w[i + 3]) << 24;
+    uint32_t code = v;
+    if (v >= 0x100 && v <= 0x1FBC) code = v + 0x8040;
+    if (v >= 0x1FBD && v <= 0x3C79) code = v + 0xC083;
+    if (code > 0xFF) s.push_back(static_cast<unsigned char>(code >> 8));
+    s.push_back(static_cast<unsigned char>(code));
+  }
+  return s;
+}
+
+// --- Streams and the run ----------------------------------------------------
+
+struct Stream {
+  const char *name;
+  Bytes bytes;  // UTF-32LE of the largest size; smaller runs use a prefix
+  bool all_unmappable;
+};
+
+struct Row {
+  const char *name;
+  size_t chars;
+  double module, glibc, icu, memcpy_t;  // seconds per stream
+};
+
+double mchars(size_t chars, double t) {
+  return static_cast<double>(chars) / t / 1e6;
+}
+
+std::string size_label(size_t chars) {
+  char b[32];
+  if (chars % (1u << 20) == 0) {
+    std::snprintf(b, sizeof b, "%zu Mi", chars >> 20);
+  } else if (chars % (1u << 10) == 0) {
+    std::snprintf(b, sizeof b, "%zu Ki", chars >> 10);
+  } else {
+    std::snprintf(b, sizeof b, "%zu", chars);
+  }
+  return b;
+}
+
+std::string cpu_name() {
+  std::ifstream f("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      const size_t c = line.find(':');
+      if (c != std::string::npos) return line.substr(c + 2);
+    }
+  }
+  return "unknown";
+}
+
+bool parse_size(const char *arg, const char *key, size_t &v) {
+  const size_t n = std::strlen(key);
+  if (std::strncmp(arg, key, n) != 0) return false;
+  v = std::strtoull(arg + n, nullptr, 10);
+  return true;
+}
+
+Options parse(int argc, char **argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const char *a = argv[i];
+    size_t v = 0;
+    if (std::strcmp(a, "--quick") == 0) {
+      o.quick = true;
+      o.large = size_t{256} << 10;
+      o.small = size_t{4} << 10;
+      o.reps = 3;
+      o.min_sample = 0.002;
+    } else if (parse_size(a, "--large=", v)) {
+      o.large = v;
+    } else if (parse_size(a, "--small=", v)) {
+      o.small = v;
+    } else if (parse_size(a, "--reps=", v)) {
+      o.reps = static_cast<int>(v);
+    } else if (parse_size(a, "--seed=", v)) {
+      o.seed = v;
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--quick] [--large=CHARS] [--small=CHARS] "
+                   "[--reps=N] [--seed=N]\n",
+                   argv[0]);
+      std::exit(2);
+    }
+  }
+  if (o.large == 0 || o.small == 0 || o.small > o.large || o.reps < 1) {
+    die("sizes must be 0 < small <= large and reps at least 1");
+  }
+  return o;
+}
+
+void target(const char *what, double value, bool pass, const char *unit) {
+  std::printf("  [%s] %-58s %6.2f%s\n", pass ? "PASS" : "FAIL", what, value,
+              unit);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const Options opt = parse(argc, argv);
+
+  const corpus::Pools pools = corpus::make_pools();
+  std::vector<Stream> streams;
+  streams.push_back(
+      {"japanese",
+       corpus::le_bytes(corpus::japanese(pools, opt.large, opt.seed)), false});
+  streams.push_back({"ascii",
+                     corpus::le_bytes(corpus::ascii(opt.large, opt.seed + 1)),
+                     false});
+  streams.push_back(
+      {"jis0212-no-pck",
+       corpus::le_bytes(corpus::jis0212(pools, opt.large, opt.seed + 2)),
+       true});
+
+  // One output buffer for every converter, touched once so that no run pays
+  // for its page faults.
+  const size_t cap = opt.large * 4 + 64;
+  Bytes out(cap, 0);
+  Bytes check(cap, 0);
+
+  Module module;
+  Glibc glibc;
+#ifdef VOK_BENCH_HAVE_ICU
+  Icu icu;
+#endif
+
+  std::printf(
+      "UTF-32LE -> PCK wide characters: module, glibc iconv, ICU, memcpy\n");
+  std::printf("cpu: %s\ncompiler: %s\n", cpu_name().c_str(), __VERSION__);
+  std::printf(
+      "streams: seed %llu; japanese = 1/3 ASCII, hiragana, katakana, "
+      "punctuation,\n  JIS X 0208 level 1+2 kanji; ascii = printable; "
+      "jis0212-no-pck = %zu JIS X 0212\n  characters that have no PCK code\n",
+      static_cast<unsigned long long>(opt.seed), pools.jis0212.size());
+  std::printf(
+      "figures: median of %d samples, each >= %.0f ms%s\n\n", opt.reps,
+      opt.min_sample * 1e3,
+      opt.quick ? "  (--quick: smoke run, timings not meaningful)" : "");
+
+  // The converters must agree before their speed means anything.
+  for (const Stream &s : streams) {
+    uint64_t count = 0;
+    const size_t w =
+        module.convert(s.bytes, opt.large, out.data(), cap, &count);
+    if (w != opt.large * 4) die("module output has the wrong length");
+    const size_t g =
+        glibc.convert(s.bytes, opt.large, check.data(), cap, s.all_unmappable);
+    const Bytes sj = pckwchar_to_sjis(out.data(), w);
+    if (s.all_unmappable) {
+      if (count != opt.large || g != 0 ||
+          sj != Bytes(opt.large, static_cast<unsigned char>('?'))) {
+        die("the JIS X 0212 stream is not unmappable throughout");
+      }
+    } else if (count != 0 || sj.size() != g ||
+               std::memcmp(sj.data(), check.data(), g) != 0) {
+      die("module and glibc CP932 disagree");
+    }
+    if (!s.all_unmappable) {
+      std::printf("check %-15s module output equals glibc CP932 (%zu bytes)\n",
+                  s.name, g);
+    } else {
+      std::printf("check %-15s module: '?' for every character, count %llu\n",
+                  s.name, static_cast<unsigned long long>(count));
+    }
+  }
+  std::printf("\n");
+
+  std::vector<Row> rows;
+  for (size_t chars : {opt.large, opt.small}) {
+    for (const Stream &s : streams) {
+      Row r{s.name, chars, 0, 0, 0, 0};
+      r.module = median_seconds(
+          opt, [&] { module.convert(s.bytes, chars, out.data(), cap); });
+      r.glibc = median_seconds(opt, [&] {
+        glibc.convert(s.bytes, chars, out.data(), cap, s.all_unmappable);
+      });
+#ifdef VOK_BENCH_HAVE_ICU
+      r.icu = median_seconds(
+          opt, [&] { icu.convert(s.bytes, chars, out.data(), cap); });
+#endif
+      r.memcpy_t = median_seconds(opt, [&] {
+        std::memcpy(out.data(), s.bytes.data(), chars * 4);
+        clobber();
+      });
+      rows.push_back(r);
+    }
+  }
+
+  std::printf(
+      "throughput in million characters per second (Mchar/s)\n"
+      "%-15s %7s %9s %9s %9s %9s %10s %8s %11s\n",
+      "stream", "chars", "module", "glibc", "ICU", "memcpy", "mod/glibc",
+      "mod/ICU", "mod/memcpy");
+  std::printf("%-15s %7s %9s %9s %9s %9s %10s %8s %11s\n", "", "", "", "", "",
+              "", "speed", "speed", "time");
+  for (const Row &r : rows) {
+    char icu_rate[16] = "n/a";
+    char icu_ratio[16] = "n/a";
+    if (r.icu > 0) {
+      std::snprintf(icu_rate, sizeof icu_rate, "%.1f", mchars(r.chars, r.icu));
+      std::snprintf(icu_ratio, sizeof icu_ratio, "%.2fx", r.icu / r.module);
+    }
+    std::printf("%-15s %7s %9.1f %9.1f %9s %9.1f %9.2fx %8s %10.2fx\n", r.name,
+                size_label(r.chars).c_str(), mchars(r.chars, r.module),
+                mchars(r.chars, r.glibc), icu_rate, mchars(r.chars, r.memcpy_t),
+                r.glibc / r.module, icu_ratio, r.module / r.memcpy_t);
+  }
+  std::printf(
+      "  module writes 4 bytes per character, glibc and ICU 1 or 2; memcpy "
+      "copies the\n  UTF-32 input (4 bytes per character). On "
+      "jis0212-no-pck glibc runs in its\n  skip mode (CP932//IGNORE) and ICU "
+      "with its default substitution.\n\n");
+
+  // A host that offers 4 KiB of output at a time, against one call.
+  const Stream &jp = streams[0];
+  constexpr size_t kRoom = 4096;
+  Bytes room(kRoom);
+  std::printf(
+      "host-style: japanese stream, 4 KiB output drained on every E2BIG\n");
+  std::printf("%-8s %12s %12s %8s\n", "chars", "single", "4 KiB", "ratio");
+  double host_ratio_large = 0;
+  for (size_t chars : {opt.large, opt.small}) {
+    const double single = median_seconds(
+        opt, [&] { module.convert(jp.bytes, chars, out.data(), cap); });
+    const double drained = median_seconds(opt, [&] {
+      if (module.convert_drained(jp.bytes, chars, room.data(), kRoom) !=
+          chars * 4) {
+        die("host-style run lost output");
+      }
+    });
+    if (chars == opt.large) host_ratio_large = single / drained;
+    std::printf("%-8s %7.1f Mc/s %7.1f Mc/s %7.2fx\n",
+                size_label(chars).c_str(), mchars(chars, single),
+                mchars(chars, drained), single / drained);
+  }
+  std::printf("\n");
+
+  // One-shot conversions of short strings: open, convert, end-of-input
+  // call and close in every call.
+  std::printf("one-shot strings (_icv_iconvstr), japanese text, per call\n");
+  for (size_t n : {size_t{8}, size_t{32}}) {
+    Bytes str(jp.bytes.begin(), jp.bytes.begin() + static_cast<long>(n * 4));
+    Bytes sout(n * 4);
+    const double t = median_seconds(opt, [&] {
+      size_t il = str.size();
+      size_t ol = sout.size();
+      if (_icv_iconvstr(reinterpret_cast<char *>(str.data()), &il,
+                        reinterpret_cast<char *>(sout.data()), &ol,
+                        0) == static_cast<size_t>(-1) ||
+          il != 0) {
+        die("_icv_iconvstr failed");
+      }
+      clobber();
+    });
+    const double t_reuse = median_seconds(
+        opt, [&] { module.convert(str, n, sout.data(), sout.size()); });
+    std::printf(
+        "  %2zu chars: %7.1f ns per call  (reset + _icv_iconv on an open "
+        "descriptor: %.1f ns)\n",
+        n, t * 1e9, t_reuse * 1e9);
+  }
+  std::printf("\n");
+
+  const Row &jl = rows[0];
+  const Row &jis = rows[2];
+  std::printf("targets (%s characters%s)\n", size_label(opt.large).c_str(),
+              opt.quick ? "; --quick: informative only" : "");
+  const double vs_glibc = jl.glibc / jl.module;
+  const double vs_memcpy = jl.module / jl.memcpy_t;
+  const double jis_rate = jl.module / jis.module;
+  target("japanese: module chars/s >= 3x glibc", vs_glibc, vs_glibc >= 3.0,
+         "x");
+  target("japanese: module time <= 3x memcpy time", vs_memcpy, vs_memcpy <= 3.0,
+         "x");
+  target("host-style 4 KiB rate >= 0.8x single call", host_ratio_large,
+         host_ratio_large >= 0.8, "x");
+  target("jis0212-no-pck rate >= 0.5x japanese rate", jis_rate, jis_rate >= 0.5,
+         "x");
+  return 0;
+}
