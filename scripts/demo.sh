@@ -7,6 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 sample="$root/samples/sample.txt"
 
+bash "$root/scripts/setup.sh"
+
 if [[ ! -f "$build/build.ninja" ]]; then
   tests=ON
   [[ -f /usr/include/gtest/gtest.h ]] || tests=OFF  # the demo needs no tests
