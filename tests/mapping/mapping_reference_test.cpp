@@ -1,6 +1,6 @@
 // Every BMP code point through both mapping stages, compared with what
 // glibc's iconv produces for CP932. The only accepted differences are the
-// ones listed, each with its reason, in cp932_oracle_differences.txt.
+// ones listed, each with its reason, in cp932_reference_differences.txt.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -21,7 +21,7 @@ namespace {
 using Code = std::optional<uint16_t>;  // Shift_JIS code, or none
 
 struct Expected {
-  Code ours, oracle;
+  Code ours, reference;
   int line;
 };
 
@@ -39,17 +39,17 @@ std::string show(Code c) {
 
 std::map<uint32_t, Expected> load_differences() {
   std::map<uint32_t, Expected> out;
-  std::ifstream in(VOK_ORACLE_DIFFERENCES);
-  EXPECT_TRUE(in) << "cannot open " << VOK_ORACLE_DIFFERENCES;
+  std::ifstream in(VOK_REFERENCE_DIFFERENCES);
+  EXPECT_TRUE(in) << "cannot open " << VOK_REFERENCE_DIFFERENCES;
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
-    std::string range, ours, oracle, reason;
-    fields >> range >> ours >> oracle;
+    std::string range, ours, reference, reason;
+    fields >> range >> ours >> reference;
     std::getline(fields, reason);
     const bool ok = range.rfind("U+", 0) == 0 && !ours.empty() &&
-                    !oracle.empty() &&
+                    !reference.empty() &&
                     reason.find_first_not_of(' ') != std::string::npos;
     EXPECT_TRUE(ok) << "line " << n << " malformed: " << line;
     if (!ok) continue;
@@ -60,7 +60,7 @@ std::map<uint32_t, Expected> load_differences() {
                               : std::stoul(range.substr(dots + 4), nullptr, 16);
     for (uint32_t u = first; u <= last; ++u) {
       EXPECT_TRUE(
-          out.emplace(u, Expected{parse_code(ours), parse_code(oracle), n})
+          out.emplace(u, Expected{parse_code(ours), parse_code(reference), n})
               .second)
           << "U+" << std::hex << u << " listed twice";
     }
@@ -110,17 +110,17 @@ class Cp932 {
   iconv_t cd_;
 };
 
-TEST(MappingOracle, EveryBmpCodePointAgreesWithCp932ExceptListed) {
+TEST(MappingReference, EveryBmpCodePointAgreesWithCp932ExceptListed) {
   const auto differences = load_differences();
   ASSERT_FALSE(differences.empty());
-  Cp932 oracle;
-  ASSERT_TRUE(oracle.ok()) << "glibc iconv has no CP932 converter";
+  Cp932 reference;
+  ASSERT_TRUE(reference.ok()) << "glibc iconv has no CP932 converter";
 
   int agreeing = 0, mapped = 0, listed_seen = 0;
   for (uint32_t u = 0; u <= 0xFFFD; ++u) {
     if (u >= 0xD800 && u <= 0xDFFF) continue;
     const Code ours = module_code(static_cast<uint16_t>(u));
-    const Code theirs = oracle.encode(u);
+    const Code theirs = reference.encode(u);
     mapped += ours.has_value();
     const auto it = differences.find(u);
     if (it == differences.end()) {
@@ -133,7 +133,7 @@ TEST(MappingOracle, EveryBmpCodePointAgreesWithCp932ExceptListed) {
     EXPECT_EQ(show(ours), show(it->second.ours))
         << "U+" << std::hex << u << " (line " << std::dec << it->second.line
         << ")";
-    EXPECT_EQ(show(theirs), show(it->second.oracle))
+    EXPECT_EQ(show(theirs), show(it->second.reference))
         << "U+" << std::hex << u << " (line " << std::dec << it->second.line
         << ")";
     EXPECT_NE(ours, theirs)
