@@ -41,7 +41,7 @@ ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
   const ssize_t r = f(&s, &sleft);
   if (r != -1) {
     const size_t used = static_cast<size_t>(s - scratch);
-    std::memcpy(out, scratch, used);
+    if (used > 0) std::memcpy(out, scratch, used);
     out += used;
     outleft = sleft;
   }
