@@ -9,5 +9,5 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DICV_SANITIZE= -DICV_BUILD_BENCH=ON -DICV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target vok_bench >/dev/null
+cmake --build build-bench --target vok_bench
 exec build-bench/bench/vok_bench "$@"
