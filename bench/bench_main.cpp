@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,24 +54,38 @@ void clobber() { asm volatile("" ::: "memory"); }
   std::exit(1);
 }
 
-// Median seconds of one call of f. One untimed call warms caches and
-// sizes the samples; each sample repeats f until it lasts min_sample.
-template <class F>
-double median_seconds(const Options &opt, F &&f) {
-  double t0 = now();
-  f();
-  const double once = std::max(now() - t0, 1e-9);
-  const long iters =
-      std::max(1L, static_cast<long>(std::ceil(opt.min_sample / once)));
-  std::vector<double> samples;
-  for (int r = 0; r < opt.reps; ++r) {
-    t0 = now();
-    for (long i = 0; i < iters; ++i) f();
-    samples.push_back((now() - t0) / static_cast<double>(iters));
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Median seconds of one call of each of fs. One untimed call of each warms
+// caches and sizes its samples (each sample repeats the call until it lasts
+// min_sample). The samples are taken in rounds, one of each function per
+// round, so that a slow spell on a shared machine hits all of them alike
+// and the ratios between them stay sound.
+std::vector<double> median_seconds(
+    const Options &opt, const std::vector<std::function<void()>> &fs) {
+  std::vector<long> iters;
+  for (const auto &f : fs) {
+    const double t0 = now();
+    f();
+    const double once = std::max(now() - t0, 1e-9);
+    iters.push_back(
+        std::max(1L, static_cast<long>(std::ceil(opt.min_sample / once))));
   }
-  std::sort(samples.begin(), samples.end());
-  const size_t n = samples.size();
-  return n % 2 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
+  std::vector<std::vector<double>> samples(fs.size());
+  for (int r = 0; r < opt.reps; ++r) {
+    for (size_t k = 0; k < fs.size(); ++k) {
+      const double t0 = now();
+      for (long i = 0; i < iters[k]; ++i) fs[k]();
+      samples[k].push_back((now() - t0) / static_cast<double>(iters[k]));
+    }
+  }
+  std::vector<double> medians;
+  for (auto &v : samples) medians.push_back(median(v));
+  return medians;
 }
 
 // --- The converters ---------------------------------------------------------
@@ -389,23 +404,29 @@ int main(int argc, char **argv) {
   }
   std::printf("\n");
 
+  // Per size, every stream and converter in the same rounds.
   std::vector<Row> rows;
   for (size_t chars : {opt.large, opt.small}) {
+    std::vector<std::function<void()>> fs;
     for (const Stream &s : streams) {
-      Row r{s.name, chars, 0, 0, 0, 0};
-      r.module = median_seconds(
-          opt, [&] { module.convert(s.bytes, chars, out.data(), cap); });
-      r.glibc = median_seconds(opt, [&] {
+      fs.push_back([&] { module.convert(s.bytes, chars, out.data(), cap); });
+      fs.push_back([&] {
         glibc.convert(s.bytes, chars, out.data(), cap, s.all_unmappable);
       });
 #ifdef VOK_BENCH_HAVE_ICU
-      r.icu = median_seconds(
-          opt, [&] { icu.convert(s.bytes, chars, out.data(), cap); });
+      fs.push_back([&] { icu.convert(s.bytes, chars, out.data(), cap); });
 #endif
-      r.memcpy_t = median_seconds(opt, [&] {
+      fs.push_back([&] {
         std::memcpy(out.data(), s.bytes.data(), chars * 4);
         clobber();
       });
+    }
+    const std::vector<double> t = median_seconds(opt, fs);
+    const size_t per = fs.size() / streams.size();
+    for (size_t i = 0; i < streams.size(); ++i) {
+      const double *m = &t[i * per];
+      Row r{streams[i].name, chars, m[0], m[1], 0, m[per - 1]};
+      if (per == 4) r.icu = m[2];
       rows.push_back(r);
     }
   }
@@ -444,14 +465,16 @@ int main(int argc, char **argv) {
   std::printf("%-8s %12s %12s %8s\n", "chars", "single", "4 KiB", "ratio");
   double host_ratio_large = 0;
   for (size_t chars : {opt.large, opt.small}) {
-    const double single = median_seconds(
-        opt, [&] { module.convert(jp.bytes, chars, out.data(), cap); });
-    const double drained = median_seconds(opt, [&] {
-      if (module.convert_drained(jp.bytes, chars, room.data(), kRoom) !=
-          chars * 4) {
-        die("host-style run lost output");
-      }
-    });
+    const std::vector<double> t = median_seconds(
+        opt, {[&] { module.convert(jp.bytes, chars, out.data(), cap); },
+              [&] {
+                if (module.convert_drained(jp.bytes, chars, room.data(),
+                                           kRoom) != chars * 4) {
+                  die("host-style run lost output");
+                }
+              }});
+    const double single = t[0];
+    const double drained = t[1];
     if (chars == opt.large) host_ratio_large = single / drained;
     std::printf("%-8s %7.1f Mc/s %7.1f Mc/s %7.2fx\n",
                 size_label(chars).c_str(), mchars(chars, single),
@@ -465,23 +488,23 @@ int main(int argc, char **argv) {
   for (size_t n : {size_t{8}, size_t{32}}) {
     Bytes str(jp.bytes.begin(), jp.bytes.begin() + static_cast<long>(n * 4));
     Bytes sout(n * 4);
-    const double t = median_seconds(opt, [&] {
-      size_t il = str.size();
-      size_t ol = sout.size();
-      if (_icv_iconvstr(reinterpret_cast<char *>(str.data()), &il,
-                        reinterpret_cast<char *>(sout.data()), &ol,
-                        0) == static_cast<size_t>(-1) ||
-          il != 0) {
-        die("_icv_iconvstr failed");
-      }
-      clobber();
-    });
-    const double t_reuse = median_seconds(
-        opt, [&] { module.convert(str, n, sout.data(), sout.size()); });
+    const std::vector<double> t = median_seconds(
+        opt, {[&] {
+                size_t il = str.size();
+                size_t ol = sout.size();
+                if (_icv_iconvstr(reinterpret_cast<char *>(str.data()), &il,
+                                  reinterpret_cast<char *>(sout.data()), &ol,
+                                  0) == static_cast<size_t>(-1) ||
+                    il != 0) {
+                  die("_icv_iconvstr failed");
+                }
+                clobber();
+              },
+              [&] { module.convert(str, n, sout.data(), sout.size()); }});
     std::printf(
         "  %2zu chars: %7.1f ns per call  (reset + _icv_iconv on an open "
         "descriptor: %.1f ns)\n",
-        n, t * 1e9, t_reuse * 1e9);
+        n, t[0] * 1e9, t[1] * 1e9);
   }
   std::printf("\n");
 
