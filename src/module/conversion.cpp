@@ -119,16 +119,23 @@ size_t fast_units(const unsigned char *in, unsigned char *out, size_t i,
 #if defined(__x86_64__)
 // Converts whole blocks of little-endian units, the table lookups gathered
 // eight at a time, and stops before the first block that holds anything but
-// BMP characters with a PCK code; returns the number of units converted. A
-// block is written only once it is known to be clean, so nothing lands past
-// what is reported.
+// BMP characters (astral characters, illegal values, or characters without
+// PCK code while a policy is asked for); returns the number of units
+// converted. Characters without PCK code become '?' and are counted in
+// `questions`. A block is written only once it is known to be clean, so
+// nothing lands past what is reported. With `stream`, blocks that fall on a
+// 32-byte boundary are written past the cache.
 __attribute__((target("avx2"))) size_t clean_blocks_avx2(
-    const unsigned char *in, unsigned char *out, size_t blocks) {
+    const unsigned char *in, unsigned char *out, size_t blocks, bool policy,
+    bool stream, uint64_t &questions) {
   const int *flat = reinterpret_cast<const int *>(vok::ucs2_to_pckwchar_flat);
   const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
-  const __m256i last = _mm256_set1_epi32(0xFFFF);
-  const __m256i first_marker = _mm256_set1_epi32(vok::kFlatNoPck - 1);
-  const bool stream = blocks >= (size_t{1} << 16);
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i no_pck_marker = _mm256_set1_epi32(vok::kFlatNoPck);
+  const __m256i illegal_marker = _mm256_set1_epi32(vok::kFlatIllegal);
+  const __m256i question = _mm256_set1_epi32(kQuestionMark);
+  const __m256i all = _mm256_set1_epi32(-1);
+  uint64_t q = 0;
   size_t b = 0;
   for (; b < blocks; ++b) {
     const __m256i u = _mm256_loadu_si256(
@@ -136,13 +143,17 @@ __attribute__((target("avx2"))) size_t clean_blocks_avx2(
     if (!_mm256_testz_si256(u, high)) break;
     // Each lane reads two table entries; U+FFFF, the last one, is masked
     // out so that no read passes the end of the table. Its lane keeps
-    // 0xFFFF, which marks the block as not clean.
-    const __m256i mask =
-        _mm256_xor_si256(_mm256_cmpeq_epi32(u, last), _mm256_set1_epi32(-1));
-    __m256i v = _mm256_mask_i32gather_epi32(last, flat, u, mask, 2);
-    v = _mm256_and_si256(v, last);
-    const __m256i marked = _mm256_cmpgt_epi32(v, first_marker);
-    if (!_mm256_testz_si256(marked, marked)) break;
+    // 0xFFFF, the marker of an illegal value.
+    const __m256i mask = _mm256_xor_si256(_mm256_cmpeq_epi32(u, low16), all);
+    __m256i v = _mm256_mask_i32gather_epi32(low16, flat, u, mask, 2);
+    v = _mm256_and_si256(v, low16);
+    const __m256i no_pck = _mm256_cmpeq_epi32(v, no_pck_marker);
+    __m256i stop = _mm256_cmpeq_epi32(v, illegal_marker);
+    if (policy) stop = _mm256_or_si256(stop, no_pck);
+    if (!_mm256_testz_si256(stop, stop)) break;
+    v = _mm256_blendv_epi8(v, question, no_pck);
+    q += static_cast<unsigned>(
+        __builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(no_pck))));
     unsigned char *dst = out + b * kBlock * kUnit;
     if (stream && (reinterpret_cast<uintptr_t>(dst) & 31) == 0) {
       _mm256_stream_si256(reinterpret_cast<__m256i *>(dst), v);
@@ -150,27 +161,45 @@ __attribute__((target("avx2"))) size_t clean_blocks_avx2(
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), v);
     }
   }
-  if (stream) _mm_sfence();
+  questions += q;
   return b * kBlock;
 }
 #endif
+
+// Outputs at least this large are written past the cache: the host reads
+// them once, later, and the cache is better kept for the table.
+constexpr size_t kStreamUnits = size_t{1} << 19;
 
 template <bool kLittleEndian, bool kSpecialChecks>
 size_t fast_run(const unsigned char *in, unsigned char *out, size_t units,
                 FastFlags flags, uint64_t &questions) {
 #if defined(__x86_64__)
   if (kLittleEndian && !kSpecialChecks && __builtin_cpu_supports("avx2")) {
+    const bool stream = units >= kStreamUnits;
     size_t i = 0;
+    if (stream && (reinterpret_cast<uintptr_t>(out) & 3) == 0) {
+      // Bring the output to a 32-byte boundary unit by unit.
+      const size_t head =
+          ((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / kUnit;
+      i = fast_units<kLittleEndian, kSpecialChecks>(in, out, 0, head, flags,
+                                                    questions);
+      if (i < head) return i;
+    }
     while (i < units) {
       i += clean_blocks_avx2(in + i * kUnit, out + i * kUnit,
-                             (units - i) / kBlock);
+                             (units - i) / kBlock, flags.non_identical_policy,
+                             stream, questions);
       // Whatever stopped the blocks is dealt with unit by unit.
       const size_t end = units - i < kBlock ? units : i + kBlock;
       const size_t stop = fast_units<kLittleEndian, kSpecialChecks>(
           in, out, i, end, flags, questions);
-      if (stop < end) return stop;
+      if (stop < end) {
+        i = stop;
+        break;
+      }
       i = end;
     }
+    if (stream) _mm_sfence();
     return i;
   }
 #endif
