@@ -4,6 +4,7 @@
 #ifndef VOK_INTERNAL_H
 #define VOK_INTERNAL_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -56,6 +57,27 @@ constexpr HexNotation hex_notation(unsigned char byte, bool non_identical) {
 // unless the flag has a bit other than HEX_CONTINUATION.
 constexpr bool flag_is_non_identical(int flag) {
   return (flag & ~HEX_CONTINUATION) != 0;
+}
+
+// What every hex encoder does before it writes its own notation: repeat, in
+// hex, an escape sequence that the descriptor's history shows just before
+// the reported byte (unless the flag continues a run), then make sure the
+// notation's own `bytes` fit. Works on the encoder's working copies; false
+// (errno E2BIG) means nothing may be stored.
+inline bool begin_hex_notation(unsigned char **inbuf, unsigned char *&out,
+                               size_t &outleft, icv_state *cd, int flag,
+                               size_t bytes) {
+  if (cd->esc_history != nullptr && (flag & HEX_CONTINUATION) == 0) {
+    unsigned char *in = *inbuf;
+    if (__next_of_esc_seq(&in, &out, &outleft, cd, flag) == -1) return false;
+  }
+  // Testing the room before anything is written keeps a notation that does
+  // not fit out of the buffer.
+  if (outleft < bytes) {
+    errno = E2BIG;
+    return false;
+  }
+  return true;
 }
 
 // Value of an upper-case hexadecimal digit, or -1 for anything else.

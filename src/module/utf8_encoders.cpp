@@ -67,16 +67,10 @@ ssize_t write_unicode(uint32_t code, unsigned char **outbuf,
 ssize_t __replace_hex_utf32(unsigned char byte, unsigned char **inbuf,
                             unsigned char **outbuf, size_t *outbytesleft,
                             icv_state *cd, int flag) {
-  unsigned char *in = *inbuf;
   unsigned char *out = *outbuf;
   size_t outleft = *outbytesleft;
-  if (cd->esc_history != nullptr && (flag & HEX_CONTINUATION) == 0) {
-    if (__next_of_esc_seq(&in, &out, &outleft, cd, flag) == -1) return -1;
-  }
-  // The six characters are ASCII, one byte each; testing the room for all of
-  // them first keeps a notation that does not fit out of the buffer.
-  if (outleft < kNotationBytes) {
-    errno = E2BIG;
+  // The six characters are ASCII, one byte each in UTF-8.
+  if (!vok::begin_hex_notation(inbuf, out, outleft, cd, flag, kNotationBytes)) {
     return -1;
   }
   const vok::HexNotation n =

@@ -15,16 +15,9 @@ extern "C" {
 ssize_t __replace_hex_wchar(unsigned char byte, unsigned char **inbuf,
                             unsigned char **outbuf, size_t *outbytesleft,
                             icv_state *cd, int flag) {
-  unsigned char *in = *inbuf;
   unsigned char *out = *outbuf;
   size_t outleft = *outbytesleft;
-  if (cd->esc_history != nullptr && (flag & HEX_CONTINUATION) == 0) {
-    if (__next_of_esc_seq(&in, &out, &outleft, cd, flag) == -1) return -1;
-  }
-  // The room is tested before anything is written, so a notation that does
-  // not fit leaves the buffer as it was.
-  if (outleft < kNotationBytes) {
-    errno = E2BIG;
+  if (!vok::begin_hex_notation(inbuf, out, outleft, cd, flag, kNotationBytes)) {
     return -1;
   }
   const vok::HexNotation n =
