@@ -122,6 +122,35 @@ constexpr int notation_byte(const uint32_t (&u)[6]) {
   return hi * 16 + lo;
 }
 
+// Restores a hex notation written as six four-byte units, the first of
+// which lies just before the input pointer, into the one byte it names: 1
+// when restored (the other five units consumed, one byte written), 0 when
+// there is none here (nothing changed; also when the five units are not all
+// within the input count), -1 with E2BIG when there is no room for the byte.
+inline ssize_t restore_hex_units(unsigned char **inbuf, size_t *inbytesleft,
+                                 unsigned char **outbuf, size_t *outbytesleft,
+                                 bool little_endian) {
+  constexpr size_t kRest = 5 * 4;
+  if (*inbytesleft < kRest) return 0;
+  const unsigned char *p = *inbuf - 4;
+  uint32_t u[6];
+  for (size_t i = 0; i < 6; ++i) {
+    u[i] = little_endian ? load_le32(p + 4 * i) : load_be32(p + 4 * i);
+  }
+  const int byte = notation_byte(u);
+  if (byte < 0) return 0;
+  if (*outbytesleft == 0) {
+    errno = E2BIG;
+    return -1;
+  }
+  **outbuf = static_cast<unsigned char>(byte);
+  *outbuf += 1;
+  *outbytesleft -= 1;
+  *inbuf += kRest;
+  *inbytesleft -= kRest;
+  return 1;
+}
+
 }  // namespace vok
 
 #endif  // VOK_INTERNAL_H

@@ -96,26 +96,8 @@ ssize_t read_unicode(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
 ssize_t __restore_hex_ucs(unsigned char **inbuf, size_t *inbytesleft,
                           unsigned char **outbuf, size_t *outbytesleft,
                           icv_state *cd) {
-  // The first unit lies just before the pointer; the other five must lie
-  // within the input count.
-  if (*inbytesleft < (kNotationUnits - 1) * kUnit) return 0;
-  const unsigned char *p = *inbuf - kUnit;
-  uint32_t u[kNotationUnits];
-  for (size_t i = 0; i < kNotationUnits; ++i) {
-    u[i] = load_unit(p + i * kUnit, cd);
-  }
-  const int byte = vok::notation_byte(u);
-  if (byte < 0) return 0;
-  if (*outbytesleft == 0) {
-    errno = E2BIG;
-    return -1;
-  }
-  **outbuf = static_cast<unsigned char>(byte);
-  *outbuf += 1;
-  *outbytesleft -= 1;
-  *inbuf += (kNotationUnits - 1) * kUnit;
-  *inbytesleft -= (kNotationUnits - 1) * kUnit;
-  return 1;
+  return vok::restore_hex_units(inbuf, inbytesleft, outbuf, outbytesleft,
+                                cd->little_endian == 1);
 }
 
 }  // extern "C"

@@ -45,27 +45,11 @@ ssize_t __replace_invalid_wchar(unsigned char **outbuf, size_t *outbytesleft,
   return 0;
 }
 
+// Wide-character input is always little-endian.
 ssize_t __restore_hex_wchar(unsigned char **inbuf, size_t *inbytesleft,
                             unsigned char **outbuf, size_t *outbytesleft,
                             icv_state * /*cd*/) {
-  // The caller has just read the first wide character; the other five must
-  // lie within the input count.
-  if (*inbytesleft < 5 * kWide) return 0;
-  const unsigned char *p = *inbuf - kWide;
-  uint32_t u[6];
-  for (int i = 0; i < 6; ++i) u[i] = vok::load_le32(p + i * kWide);
-  const int byte = vok::notation_byte(u);
-  if (byte < 0) return 0;
-  if (*outbytesleft == 0) {
-    errno = E2BIG;
-    return -1;
-  }
-  **outbuf = static_cast<unsigned char>(byte);
-  *outbuf += 1;
-  *outbytesleft -= 1;
-  *inbuf += 5 * kWide;
-  *inbytesleft -= 5 * kWide;
-  return 1;
+  return vok::restore_hex_units(inbuf, inbytesleft, outbuf, outbytesleft, true);
 }
 
 }  // extern "C"
