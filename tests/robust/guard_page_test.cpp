@@ -6,6 +6,7 @@
 // input lengths through every cut of units and hex notations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "guard.h"
@@ -118,6 +119,77 @@ TEST(GuardPage, Iconvstr) {
             EXPECT_LE(inlen, len);
             return room - outlen;
           });
+  }
+}
+
+// Long runs of ordinary characters take the block-wise fast path, with
+// streaming stores once a run is long enough. Input and output end at a
+// guard page; lengths fall on and around block boundaries, the room is
+// exact or a few bytes short, and the run ends in a character that stops
+// the blocks. The output must equal what small calls produce.
+TEST(GuardPage, LongRuns) {
+  const size_t kBig = (size_t{1} << 19) + 13;  // units, past the stream limit
+  GuardedPage in_page((kBig * 4 + 8191) / 4096 + 1);
+  GuardedPage out_page((kBig * 4 + 8191) / 4096 + 1);
+  Bytes text(kBig * 4);
+  const uint32_t chars[] = {0x3042, 0x41,   0x4E00, 0xFF61, 0x2116, 0xE000,
+                            0x3000, 0x30A2, 0x5B57, 0x9FA0, 0x7E};
+  for (size_t i = 0; i < kBig; ++i) {
+    const uint32_t u = chars[(i * 7 + i / 9) % 11];
+    for (int k = 0; k < 4; ++k) {
+      text[i * 4 + k] = static_cast<unsigned char>(u >> (8 * k));
+    }
+  }
+  // Reference: the same units converted in calls of 100 units, too short
+  // for streaming stores.
+  Bytes expected;
+  {
+    vt::Descriptor d;
+    for (size_t at = 0; at < text.size(); at += 400) {
+      const size_t n = std::min<size_t>(400, text.size() - at);
+      const Bytes piece(text.begin() + static_cast<long>(at),
+                        text.begin() + static_cast<long>(at + n));
+      const Bytes out = vt::iconv_call(d.get(), piece, 2 * n).out;
+      expected.insert(expected.end(), out.begin(), out.end());
+    }
+  }
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  lengths.push_back(kBig - 1);
+  lengths.push_back(kBig);
+  for (size_t units : lengths) {
+    for (uint32_t last : {0u, 0x1F600u, 0xD800u, 0x49u}) {
+      Bytes in(text.begin(), text.begin() + static_cast<long>(units * 4));
+      if (last != 0) in = cat(in, le32({last}));
+      for (int behavior : {0, IL_HEX, NI_RESTORE}) {
+        vt::Descriptor ample(behavior);
+        const size_t needed = [&] {
+          char *ip = reinterpret_cast<char *>(in_page.place_at_end(in));
+          char *op = reinterpret_cast<char *>(out_page.start());
+          size_t inleft = in.size();
+          size_t outleft = out_page.size();
+          _icv_iconv(ample.get(), &ip, &inleft, &op, &outleft);
+          return out_page.size() - outleft;
+        }();
+        ASSERT_GE(needed, units * 4);
+        ASSERT_TRUE(std::equal(out_page.start(), out_page.start() + units * 4,
+                               expected.begin()))
+            << units << " units";
+        for (size_t room = needed > 5 ? needed - 5 : 0; room <= needed;
+             ++room) {
+          vt::Descriptor d(behavior);
+          char *ip = reinterpret_cast<char *>(in_page.place_at_end(in));
+          char *op = reinterpret_cast<char *>(out_page.end() - room);
+          size_t inleft = in.size();
+          size_t outleft = room;
+          _icv_iconv(d.get(), &ip, &inleft, &op, &outleft);
+          // Short of room, every whole character before the last fits.
+          EXPECT_EQ(room - outleft,
+                    room < needed ? std::min(room / 4, units) * 4 : needed)
+              << units << " units, last " << last << ", room " << room;
+        }
+      }
+    }
   }
 }
 
