@@ -20,6 +20,13 @@ cmake --build build -j "$jobs"
 stage "tests"
 ctest --test-dir build -j "$jobs" --output-on-failure
 
+stage "build with clang (warnings are errors)"
+CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DICV_WERROR=ON \
+  -DICV_BUILD_BENCH=OFF
+cmake --build build-clang -j "$jobs"
+stage "tests, clang build"
+ctest --test-dir build-clang -j "$jobs" --output-on-failure
+
 stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DICV_WERROR=ON \
   -DICV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
