@@ -4,42 +4,50 @@
 # extra stages in scripts/test.d (thread sanitizer, fuzzing, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 jobs=$(nproc)
-
-bash scripts/setup.sh
 
 stage() { printf '\n==== %s ====\n' "$*"; }
 
-stage "format check"
-git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+all_stages() {
+  bash scripts/setup.sh
 
-stage "build (warnings are errors)"
-cmake -S . -B build -G Ninja -DICV_WERROR=ON
-cmake --build build -j "$jobs"
-stage "tests"
-ctest --test-dir build -j "$jobs" --output-on-failure
+  stage "format check"
+  git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
 
-stage "build with clang (warnings are errors)"
-CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DICV_WERROR=ON \
-  -DICV_BUILD_BENCH=OFF
-cmake --build build-clang -j "$jobs"
-stage "tests, clang build"
-ctest --test-dir build-clang -j "$jobs" --output-on-failure
+  stage "build (warnings are errors)"
+  cmake -S . -B build -G Ninja -DICV_WERROR=ON
+  cmake --build build -j "$jobs"
+  stage "tests"
+  ctest --test-dir build -j "$jobs" --output-on-failure
 
-stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DICV_WERROR=ON \
-  -DICV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-asan -j "$jobs"
-stage "tests under the sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+  stage "build with clang (warnings are errors)"
+  CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DICV_WERROR=ON \
+    -DICV_BUILD_BENCH=OFF
+  cmake --build build-clang -j "$jobs"
+  stage "tests, clang build"
+  ctest --test-dir build-clang -j "$jobs" --output-on-failure
 
-for extra in scripts/test.d/*.sh; do
-  [ -e "$extra" ] || continue
-  stage "$(basename "$extra" .sh)"
-  bash "$extra"
-done
+  stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
+  cmake -S . -B build-asan -G Ninja -DICV_WERROR=ON \
+    -DICV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build-asan -j "$jobs"
+  stage "tests under the sanitizers"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
-stage "all stages passed"
+  for extra in scripts/test.d/*.sh; do
+    [ -e "$extra" ] || continue
+    stage "$(basename "$extra" .sh)"
+    bash "$extra"
+  done
+}
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+all_stages 2>&1 | tee "$log"
+
+# One closing line over every ctest run above.
+awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ {
+       failed += $(NF-4); total += $NF }
+     END { printf "\nall stages: %d passed, %d failed\n", total - failed, failed }' "$log"
