@@ -14,7 +14,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#include <sys/platform/x86.h>
+
+extern "C" int vok_cpu_has_avx2(void);
 #endif
 
 #include "internal.h"
@@ -175,10 +176,8 @@ template <bool kLittleEndian, bool kSpecialChecks>
 size_t fast_run(const unsigned char *in, unsigned char *out, size_t units,
                 FastFlags flags, uint64_t &questions) {
 #if defined(__x86_64__)
-  // The C library has already probed the CPU; asking it keeps this module
-  // free of a probe of its own, which would need a constructor and state.
   if (kLittleEndian && !kSpecialChecks && units >= kBlock &&
-      CPU_FEATURE_ACTIVE(AVX2)) {
+      vok_cpu_has_avx2() != 0) {
     const bool stream = units >= kStreamUnits;
     size_t i = 0;
     if (stream && (reinterpret_cast<uintptr_t>(out) & 3) == 0) {

@@ -1,0 +1,9 @@
+/* Whether the fast path may use AVX2. The C library has already probed the
+ * CPU and the operating system's support; asking it keeps this module free
+ * of a probe of its own, which would need a constructor and state. Written
+ * in C because the C library's header is C. */
+#include <sys/platform/x86.h>
+
+__attribute__((visibility("hidden"))) int vok_cpu_has_avx2(void) {
+  return CPU_FEATURE_ACTIVE(AVX2);
+}
