@@ -51,6 +51,39 @@ TEST(Exports, ExactlyTheInterface) {
   }
 }
 
+std::string command_output(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+#if !defined(VOK_SANITIZED)
+// The module needs nothing of the C++ runtime and runs no code of its own
+// at load time: the one .init_array entry is the tool chain's frame setup.
+TEST(Exports, NoRuntimeDependenciesAndNoConstructors) {
+  const std::string path = VOK_MODULE_PATH;
+  const std::string needed =
+      command_output("readelf -d '" + path + "' | grep NEEDED");
+  EXPECT_NE(needed.find("libc.so"), std::string::npos) << needed;
+  EXPECT_EQ(needed.find("libstdc++"), std::string::npos) << needed;
+  const std::string sections = command_output(
+      "readelf -W -S '" + path + "' | grep -E ' \\.(init_array|ctors) '");
+  // Size column of "[nr] .init_array INIT_ARRAY addr off size ...".
+  const size_t at = sections.find("INIT_ARRAY");
+  ASSERT_NE(at, std::string::npos) << sections;
+  unsigned long addr = 0, off = 0, size = 0;
+  ASSERT_EQ(std::sscanf(sections.c_str() + at, "INIT_ARRAY %lx %lx %lx", &addr,
+                        &off, &size),
+            3);
+  EXPECT_LE(size, 8u) << sections;
+}
+#endif
+
 TEST(Exports, FileNameHasNoLibPrefix) {
   const std::string path = VOK_MODULE_PATH;
   EXPECT_EQ(path.substr(path.rfind('/') + 1), "UTF-32_TO_wchar_t-PCK.so");
