@@ -51,6 +51,7 @@ TEST(Exports, ExactlyTheInterface) {
   }
 }
 
+#if !defined(VOK_SANITIZED)
 std::string command_output(const std::string &cmd) {
   std::string out;
   FILE *p = popen(cmd.c_str(), "r");
@@ -62,7 +63,6 @@ std::string command_output(const std::string &cmd) {
   return out;
 }
 
-#if !defined(VOK_SANITIZED)
 // The module needs nothing of the C++ runtime and runs no code of its own
 // at load time: the one .init_array entry is the tool chain's frame setup.
 TEST(Exports, NoRuntimeDependenciesAndNoConstructors) {
