@@ -104,12 +104,10 @@ Bytes random_stream(std::mt19937 &rng, bool big_endian) {
 
 TEST(FastPath, SameObservablesAsTheCharacterByCharacterPath) {
   std::mt19937 rng(20261220);
-  const int bits[] = {0x0001, 0x0002, 0x0100, 0x0200, 0x0400,
-                      0x0800, 0x1000, 0x2000, 0x4000};
   size_t calls = 0;
   for (int stream = 0; stream < 3000; ++stream) {
     int behavior = 0;
-    for (int bit : bits) {
+    for (int bit : vt::kBehaviorBits) {
       if (rng() % 4 == 0) behavior |= bit;
     }
     const bool big_endian = rng() % 5 == 0;

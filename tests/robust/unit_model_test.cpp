@@ -21,20 +21,10 @@ using vt::Bytes;
 
 constexpr size_t F = vt::kFail;
 
-const int kAllBits[] = {CONV_IGNORE_NULL,
-                        CONV_REPLACE_INVALID,
-                        CONV_ILLEGAL_DISCARD,
-                        CONV_ILLEGAL_REPLACE_HEX,
-                        CONV_ILLEGAL_RESTORE_HEX,
-                        CONV_NON_IDENTICAL_DISCARD,
-                        CONV_NON_IDENTICAL_REPLACE_HEX,
-                        CONV_NON_IDENTICAL_RESTORE_HEX,
-                        CONV_NON_IDENTICAL_TRANSLIT};
-
 int behavior_of(unsigned combo) {
   int b = 0;
   for (unsigned i = 0; i < 9; ++i) {
-    if (combo & (1u << i)) b |= kAllBits[i];
+    if (combo & (1u << i)) b |= vt::kBehaviorBits[i];
   }
   return b;
 }

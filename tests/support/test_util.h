@@ -16,6 +16,17 @@ namespace vt {
 
 using Bytes = std::vector<unsigned char>;
 
+// The nine bits of the behaviour word that mean something.
+constexpr int kBehaviorBits[] = {CONV_IGNORE_NULL,
+                                 CONV_REPLACE_INVALID,
+                                 CONV_ILLEGAL_DISCARD,
+                                 CONV_ILLEGAL_REPLACE_HEX,
+                                 CONV_ILLEGAL_RESTORE_HEX,
+                                 CONV_NON_IDENTICAL_DISCARD,
+                                 CONV_NON_IDENTICAL_REPLACE_HEX,
+                                 CONV_NON_IDENTICAL_RESTORE_HEX,
+                                 CONV_NON_IDENTICAL_TRANSLIT};
+
 inline Bytes le32(std::initializer_list<uint32_t> units) {
   Bytes b;
   for (uint32_t u : units) {
