@@ -31,9 +31,10 @@ constexpr uint32_t kQuestionMark = 0x3F;  // pckwchar of '?'
 constexpr size_t kScratchSize = 4 * 24;
 
 // Runs f(&out, &outleft) so that a failing writer leaves the caller's
-// buffer untouched. With ample room f writes in place; with less than any
-// policy can need, it writes into a scratch buffer offered with exactly the
-// same room, and what it wrote is copied out only when it succeeded.
+// buffer untouched. With room for the most a policy can write, f writes in
+// place and cannot fail for lack of room; with less, it writes into a
+// scratch buffer offered with exactly the same room, and what it wrote is
+// copied out only when it succeeded.
 template <class F>
 ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
   if (outleft >= kScratchSize) return f(&out, &outleft);
