@@ -19,7 +19,7 @@ namespace vok {
 namespace {
 
 constexpr uint16_t flat_entry(unsigned u) {
-  if ((u >= 0xD800u && u <= 0xDFFFu) || u >= 0xFFFEu) return kFlatIllegal;
+  if (utf32_illegal(u)) return kFlatIllegal;
   const uint16_t e = ucs2_to_euc16(static_cast<uint16_t>(u));
   if (e == 0xFFFFu) return kFlatNoPck;
   const uint32_t w = euc16_to_pckwchar(e);
