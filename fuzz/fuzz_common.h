@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
+#include "test_util.h"
 #include "vok_iconv.h"
 
 // A property failure is a crash, so libFuzzer keeps the input.
@@ -46,18 +48,9 @@ class Input {
 
 // The nine behaviour bits, spread from a 16-bit header value.
 inline int behavior_from(uint32_t v) {
-  static constexpr int kBits[] = {CONV_IGNORE_NULL,
-                                  CONV_REPLACE_INVALID,
-                                  CONV_ILLEGAL_DISCARD,
-                                  CONV_ILLEGAL_REPLACE_HEX,
-                                  CONV_ILLEGAL_RESTORE_HEX,
-                                  CONV_NON_IDENTICAL_DISCARD,
-                                  CONV_NON_IDENTICAL_REPLACE_HEX,
-                                  CONV_NON_IDENTICAL_RESTORE_HEX,
-                                  CONV_NON_IDENTICAL_TRANSLIT};
   int b = 0;
-  for (unsigned i = 0; i < 9; ++i) {
-    if (v & (1u << i)) b |= kBits[i];
+  for (unsigned i = 0; i < std::size(vt::kBehaviorBits); ++i) {
+    if (v & (1u << i)) b |= vt::kBehaviorBits[i];
   }
   return b;
 }
