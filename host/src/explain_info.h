@@ -1,6 +1,12 @@
-// Mapping details shown by icvconv --explain.
+// What the module's own code says about a character, for icvconv --explain.
+// Everything here comes from the internal static library (the same objects
+// as the module); this file is the one place the explain view reaches into
+// it.
 #ifndef ICVCONV_EXPLAIN_INFO_H
 #define ICVCONV_EXPLAIN_INFO_H
+
+#include <stddef.h>
+#include <stdint.h>
 
 // euc16 code of a code point, 0xFFFF for none (and for U+10000 and up).
 unsigned explain_euc16(unsigned code);
@@ -8,5 +14,30 @@ unsigned explain_euc16(unsigned code);
 // Shift_JIS code of a JIS X 0212 code (both top bits clear) in the IBM
 // extension block, or 0x3F when it has none.
 unsigned explain_ibm_lookup(unsigned jis212);
+
+// Shift_JIS code of a pckwchar as the module's wide-character reader
+// decodes it; -1 when the reader refuses it.
+long explain_sjis(uint32_t pckwchar);
+
+// The module's UTF-32 reader, one unit at a time, with its byte-order
+// state.
+class explain_reader {
+ public:
+  explain_reader();
+  ~explain_reader();
+  explain_reader(const explain_reader &) = delete;
+  explain_reader &operator=(const explain_reader &) = delete;
+  void reset();
+  enum kind { kMark, kChar, kIllegal };
+  // Reads the four bytes at p; *value: the code point, or the unit's value
+  // in the byte order read so far.
+  kind read(const unsigned char *p, uint32_t *value);
+  // The byte of the hex notation in the 24 bytes at p, or -1.
+  int notation(const unsigned char *p) const;
+  bool big_endian() const;
+
+ private:
+  struct icv_state *cd_;
+};
 
 #endif  // ICVCONV_EXPLAIN_INFO_H

@@ -1,0 +1,210 @@
+// The system iconv(3) as a pipeline stage, with the host's policies for
+// what it cannot convert.
+#include "iconv_stage.h"
+
+#include <errno.h>
+#include <stdio.h>
+
+namespace icvconv {
+
+namespace {
+
+const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+// Room kept free before the host writes any text of its own, so that the
+// text is written whole or not at all.
+constexpr size_t kTextRoom = 512;
+
+bool unicode32(const std::string &name) {
+  return name == "UTF-32LE" || name == "UTF-32BE";
+}
+
+}  // namespace
+
+std::unique_ptr<iconv_stage> iconv_stage::open(const std::string &to,
+                                               const std::string &from,
+                                               const iconv_stage_options &opt) {
+  std::unique_ptr<iconv_stage> s(new iconv_stage(to, from, opt));
+  if (s->cd_ == kNone) return nullptr;
+  // The host's own text: ASCII in the output encoding for the decoder, in
+  // the input encoding (then through the conversion) for the encoder.
+  s->ascii_ = iconv_open(opt.unmappable ? from.c_str() : to.c_str(), "ASCII");
+  if (s->ascii_ == kNone) return nullptr;
+  if (opt.unmappable && !unicode32(from)) {
+    s->measure_ = iconv_open("UTF-32LE", from.c_str());
+    if (s->measure_ == kNone) return nullptr;
+  }
+  return s;
+}
+
+iconv_stage::iconv_stage(const std::string &to, const std::string &from,
+                         const iconv_stage_options &opt)
+    : to_(to), from_(from), opt_(opt) {
+  cd_ = iconv_open(to.c_str(), from.c_str());
+}
+
+iconv_stage::~iconv_stage() {
+  for (iconv_t cd : {cd_, twin_, ascii_, measure_})
+    if (cd != kNone) iconv_close(cd);
+}
+
+void iconv_stage::track() {
+  if (tracker_) return;
+  twin_ = iconv_open(to_.c_str(), from_.c_str());
+  if (twin_ == kNone) return;
+  tracker_ = std::make_unique<offset_tracker>(
+      [this](const char *in, size_t n, char *out, size_t room, bool end) {
+        return run(twin_, in, n, out, room, end, false);
+      });
+  tracker_->restart();
+}
+
+void iconv_stage::restart() {
+  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  if (twin_ != kNone) iconv(twin_, nullptr, nullptr, nullptr, nullptr);
+  if (tracker_) tracker_->restart();
+}
+
+uint64_t iconv_stage::input_offset(uint64_t out_pos) {
+  return tracker_ ? tracker_->input_offset(out_pos) : 0;
+}
+
+void iconv_stage::settle(uint64_t out_pos) {
+  if (tracker_) tracker_->settle(out_pos);
+}
+
+// Length of the character at in[0..n) in the input encoding.
+size_t iconv_stage::char_length(const char *in, size_t n) {
+  if (unicode32(from_)) return n < 4 ? n : 4;
+  iconv(measure_, nullptr, nullptr, nullptr, nullptr);
+  char buf[4];
+  char *ip = const_cast<char *>(in);
+  size_t il = n;
+  char *op = buf;
+  size_t ol = sizeof buf;
+  iconv(measure_, &ip, &il, &op, &ol);
+  size_t len = n - il;
+  return len > 0 ? len : 1;
+}
+
+// Writes ASCII text made by the host. False when the room is short.
+bool iconv_stage::put_text(iconv_t cd, const std::string &text, char *out,
+                           size_t room, size_t *made) {
+  *made = 0;
+  if (room < kTextRoom) return false;
+  char tmp[kTextRoom];
+  iconv(ascii_, nullptr, nullptr, nullptr, nullptr);
+  char *ip = const_cast<char *>(text.data());
+  size_t il = text.size();
+  char *op = opt_.unmappable ? tmp : out;
+  size_t ol = kTextRoom;
+  if (iconv(ascii_, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
+    return true;  // the text has no form here: nothing is written
+  if (!opt_.unmappable) {
+    *made = kTextRoom - ol;
+    return true;
+  }
+  ip = tmp;
+  il = kTextRoom - ol;
+  op = out;
+  ol = kTextRoom;
+  iconv(cd, &ip, &il, &op, &ol);
+  *made = kTextRoom - ol;
+  return true;
+}
+
+step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
+                      size_t room, bool end, bool counted) {
+  step s;
+  for (;;) {
+    char *ip = const_cast<char *>(in + s.used);
+    size_t il = n - s.used;
+    char *op = out + s.made;
+    size_t ol = room - s.made;
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    int e = errno;
+    s.used = n - il;
+    s.made = room - ol;
+    if (r != static_cast<size_t>(-1)) return s;
+    if (e == E2BIG) {
+      s.why = stop::kFull;
+      return s;
+    }
+    size_t m = 0;
+    if (e == EINVAL) {
+      if (!end) return s;  // the cut character waits for the rest
+      if (!opt_.replace_incomplete) {
+        s.why = stop::kIncomplete;
+        return s;
+      }
+      if (!put_text(cd, "?", out + s.made, room - s.made, &m)) {
+        s.why = stop::kFull;
+        return s;
+      }
+      s.made += m;
+      s.used = n;
+      if (counted) ++count_;
+      return s;
+    }
+    if (e != EILSEQ) {
+      s.why = stop::kFailed;
+      s.errnum = e;
+      return s;
+    }
+    size_t len = opt_.unmappable ? char_length(in + s.used, n - s.used) : 1;
+    std::string text;
+    switch (opt_.policy) {
+      case bad_input::kFail:
+        s.why = opt_.unmappable ? stop::kUnmappable : stop::kIllegal;
+        return s;
+      case bad_input::kDiscard:
+        break;
+      case bad_input::kReplace:
+        text = "?";
+        break;
+      case bad_input::kHex:
+        for (size_t i = 0; i < len; ++i) {
+          char note[8];
+          snprintf(note, sizeof note, "%s--%02X", opt_.hex_tag,
+                   static_cast<unsigned char>(in[s.used + i]));
+          text += note;
+        }
+        if (opt_.notation_as_literal) {
+          s.used += len;
+          s.why = stop::kLiteral;
+          s.literal = text;
+          return s;
+        }
+        break;
+    }
+    if (!text.empty() && !put_text(cd, text, out + s.made, room - s.made, &m)) {
+      s.why = stop::kFull;
+      return s;
+    }
+    s.made += m;
+    s.used += len;
+    if (counted && (opt_.unmappable || opt_.policy == bad_input::kReplace))
+      ++count_;
+  }
+}
+
+step iconv_stage::convert(const char *in, size_t n, char *out, size_t room,
+                          bool end) {
+  step s = run(cd_, in, n, out, room, end, true);
+  if (tracker_) tracker_->took(in, s.used, s.made, end);
+  return s;
+}
+
+step iconv_stage::finish(char *out, size_t room) {
+  step s;
+  char *op = out;
+  size_t ol = room;
+  if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1))
+    s.why = errno == E2BIG ? stop::kFull : stop::kFailed;
+  s.errnum = errno;
+  s.made = room - ol;
+  if (tracker_) tracker_->wrote(s.made);
+  return s;
+}
+
+}  // namespace icvconv

@@ -1,0 +1,67 @@
+// A pipeline stage through the system's iconv(3): the decoder in front of a
+// module (FROM -> the module's input encoding) or the encoder after it (the
+// module's output encoding -> TO).
+#ifndef ICVCONV_ICONV_STAGE_H
+#define ICVCONV_ICONV_STAGE_H
+
+#include <iconv.h>
+
+#include <memory>
+#include <string>
+
+#include "offset_tracker.h"
+#include "stage.h"
+
+namespace icvconv {
+
+// What the stage does with input it cannot convert. For the decoder that is
+// input illegal in FROM; for the encoder, a character without a code in TO.
+enum class bad_input { kFail, kDiscard, kHex, kReplace };
+
+struct iconv_stage_options {
+  bad_input policy = bad_input::kFail;
+  char hex_tag[3] = "IL";            // first two letters of a hex notation
+  bool replace_incomplete = false;   // a cut character at the end becomes ?
+  bool notation_as_literal = false;  // hand notations to the next stage
+  bool unmappable = false;           // failures are reported as kUnmappable
+};
+
+class iconv_stage final : public stage {
+ public:
+  // Opens to <- from; nullptr with errno when the system iconv cannot.
+  static std::unique_ptr<iconv_stage> open(const std::string &to,
+                                           const std::string &from,
+                                           const iconv_stage_options &opt);
+  ~iconv_stage() override;
+
+  step convert(const char *in, size_t n, char *out, size_t room,
+               bool end) override;
+  step finish(char *out, size_t room) override;
+  void restart() override;
+  uint64_t input_offset(uint64_t out_pos) override;
+  void settle(uint64_t out_pos) override;
+  void track() override;
+  unsigned long long irreversible() const override { return count_; }
+
+ private:
+  iconv_stage(const std::string &to, const std::string &from,
+              const iconv_stage_options &opt);
+  step run(iconv_t cd, const char *in, size_t n, char *out, size_t room,
+           bool end, bool counted);
+  bool put_text(iconv_t cd, const std::string &text, char *out, size_t room,
+                size_t *made);
+  size_t char_length(const char *in, size_t n);
+
+  std::string to_, from_;
+  iconv_stage_options opt_;
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t twin_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t ascii_ = reinterpret_cast<iconv_t>(-1);    // ASCII -> from/to
+  iconv_t measure_ = reinterpret_cast<iconv_t>(-1);  // from -> UTF-32LE
+  std::unique_ptr<offset_tracker> tracker_;
+  unsigned long long count_ = 0;
+};
+
+}  // namespace icvconv
+
+#endif  // ICVCONV_ICONV_STAGE_H

@@ -1,0 +1,297 @@
+// A loaded conversion module as a pipeline stage.
+#include "module_stage.h"
+
+#include <errno.h>
+
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+
+#include "vok_iconv.h"
+
+namespace icvconv {
+
+namespace {
+
+const icvh_t kNoModule = reinterpret_cast<icvh_t>(-1);
+
+bool hex_digit(unsigned char v) {
+  return (v >= '0' && v <= '9') || (v >= 'A' && v <= 'F');
+}
+
+// Whether p[0..len) is the start, cut short, of a hex notation (IL--XX or
+// NI--XX) written in characters of w bytes in the given byte order.
+bool cut_notation(const unsigned char *p, size_t len, size_t w, bool be) {
+  // A whole one is seen by the module; a cut first character is kept back
+  // by the module itself as incomplete.
+  if (len >= 6 * w || len < w) return false;
+  for (const char *tmpl : {"IL--", "NI--"}) {
+    bool ok = true;
+    for (size_t b = 0; b < len && ok; ++b) {
+      size_t i = b / w, k = b % w;
+      bool low = be ? k == w - 1 : k == 0;
+      if (!low)
+        ok = p[b] == 0;
+      else if (i < 4)
+        ok = p[b] == static_cast<unsigned char>(tmpl[i]);
+      else
+        ok = hex_digit(p[b]);
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<module_stage> module_stage::open(
+    const std::string &to, const std::string &from, int behavior,
+    bool fail_unmappable, const std::string &in_charset, std::string *why) {
+  std::unique_ptr<module_stage> s(new module_stage());
+  s->to_ = to;
+  s->from_ = from;
+  s->in_charset_ = in_charset;
+  s->behavior_ = behavior;
+  s->fail_unmappable_ = fail_unmappable;
+  s->cd_ = icvh_open_attr(to.c_str(), from.c_str(), behavior);
+  if (s->cd_ == kNoModule) {
+    *why = icvh_last_error();
+    return nullptr;
+  }
+  if (fail_unmappable) s->track();
+  return s;
+}
+
+module_stage::~module_stage() {
+  for (icvh_t cd : {cd_, twin_, plain_})
+    if (cd != kNoModule) icvh_close(cd);
+}
+
+void module_stage::track() {
+  if (tracker_) return;
+  twin_ = icvh_open_attr(to_.c_str(), from_.c_str(), behavior_);
+  if (twin_ == kNoModule) return;
+  tracker_ = std::make_unique<offset_tracker>(
+      [this](const char *in, size_t n, char *out, size_t room, bool end) {
+        return call(twin_, in, n, out, room, end);
+      });
+  tracker_->restart();
+}
+
+void module_stage::restart() {
+  for (icvh_t cd : {cd_, twin_})
+    if (cd != kNoModule) icvh_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (tracker_) tracker_->restart();
+}
+
+unsigned long long module_stage::irreversible() const {
+  return icvh_irreversible(cd_);
+}
+
+uint64_t module_stage::input_offset(uint64_t out_pos) {
+  return tracker_ ? tracker_->input_offset(out_pos) : 0;
+}
+
+void module_stage::settle(uint64_t out_pos) {
+  if (tracker_) tracker_->settle(out_pos);
+}
+
+// A notation that the module would restore is only restored when all of it
+// is in one call; a possible start of one at the end waits for more input.
+size_t module_stage::hold_back(const char *in, size_t n) const {
+  const auto *p = reinterpret_cast<const unsigned char *>(in);
+  size_t hold = 0;
+  if ((behavior_ & CONV_RESTORE_HEX_MASK) != 0) {
+    // The buffer starts on a character: the module takes whole ones.
+    const size_t w = unit_width();
+    size_t q = n > 23 ? n - 23 : 0;
+    q += (w - q % w) % w;
+    for (; q < n && hold == 0; q += w)
+      for (bool be : {false, true})
+        if (cut_notation(p + q, n - q, w, be)) {
+          hold = n - q;
+          break;
+        }
+  }
+  if ((behavior_ & CONV_REPLACE_INVALID) != 0) hold += cut_tail(p, n - hold);
+  return hold;
+}
+
+// Bytes of one code unit of the module's input encoding.
+size_t module_stage::unit_width() const {
+  auto starts = [this](const char *prefix) {
+    return strncasecmp(from_.c_str(), prefix, strlen(prefix)) == 0;
+  };
+  if (starts("UTF-32") || starts("UCS-4") || starts("wchar_t")) return 4;
+  if (starts("UTF-16") || starts("UCS-2")) return 2;
+  return 1;
+}
+
+// With CONV_REPLACE_INVALID the module replaces a cut character at the end
+// of what it is given at once, so while more input follows the cut
+// character is kept back: by the unit width of the input encoding, or, for
+// a byte encoding, a UTF-8 sequence that the end cuts short.
+size_t module_stage::cut_tail(const unsigned char *p, size_t n) const {
+  const size_t w = unit_width();
+  if (w > 1) return n % w;
+  for (size_t back = 1; back <= 4 && back <= n; ++back) {
+    unsigned char b = p[n - back];
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte
+    size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return len > back ? back : 0;
+  }
+  return 0;
+}
+
+step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
+                        size_t room, bool end) {
+  step s;
+  for (;;) {
+    char *ip = const_cast<char *>(in + s.used);
+    size_t il = n - s.used;
+    char *op = out + s.made;
+    size_t ol = room - s.made;
+    size_t r = icvh_iconv(cd, &ip, &il, &op, &ol);
+    int e = errno;
+    size_t used = n - il;
+    bool moved = used != s.used || room - ol != s.made;
+    s.used = used;
+    s.made = room - ol;
+    if (r != static_cast<size_t>(-1)) {
+      if (s.used == n) return s;
+      if (!moved) {
+        s.why = stop::kNoProgress;
+        return s;
+      }
+      continue;
+    }
+    if (e == E2BIG) {
+      s.why = stop::kFull;
+    } else if (e == EINVAL) {
+      if (end) s.why = stop::kIncomplete;
+    } else if (e == EILSEQ) {
+      s.why = stop::kIllegal;
+    } else {
+      s.why = stop::kFailed;
+      s.errnum = e;
+    }
+    return s;
+  }
+}
+
+// The module counts a character without a code even when it writes
+// nothing for it. The twin, still where this call began, is run over the
+// call's input one character at a time until its count moves.
+step module_stage::find_unmappable(const char *in, size_t n, bool end) {
+  if (scratch_.size() < 4096) scratch_.resize(4096);
+  step found;
+  found.why = stop::kUnmappable;
+  size_t tu = 0, j = 0;
+  while (tu < n) {
+    j = std::max(j, tu) + 1;
+    if (j < n && hold_back(in + tu, j - tu) > 0) continue;
+    unsigned long long before = icvh_irreversible(twin_);
+    step t = call(twin_, in + tu, j - tu, scratch_.data(), scratch_.size(),
+                  end && j == n);
+    char *p = const_cast<char *>(in + tu + t.used);
+    size_t zero = 0;
+    char *op = scratch_.data();
+    size_t ol = scratch_.size();
+    icvh_iconv(twin_, &p, &zero, &op, &ol);  // brings the count up to date
+    if (icvh_irreversible(twin_) > before) break;
+    tu += t.used;
+    found.made += t.made;
+    if (t.used == 0 && j >= n) break;
+  }
+  found.used = tu;
+  return found;
+}
+
+step module_stage::convert(const char *in, size_t n, char *out, size_t room,
+                           bool end) {
+  unsigned long long before = icvh_irreversible(cd_);
+  step s = call(cd_, in, n, out, room, end);
+  if (fail_unmappable_ && s.used > 0) {
+    if (s.why != stop::kDone) {
+      char *p = const_cast<char *>(in + s.used);
+      size_t zero = 0;
+      char *op = out + s.made;
+      size_t ol = room - s.made;
+      icvh_iconv(cd_, &p, &zero, &op, &ol);
+    }
+    if (icvh_irreversible(cd_) > before)
+      return find_unmappable(in, s.used, end);
+  }
+  if (tracker_) tracker_->took(in, s.used, s.made, end);
+  return s;
+}
+
+step module_stage::finish(char *out, size_t room) {
+  step s;
+  char *op = out;
+  size_t ol = room;
+  if (icvh_iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) {
+    s.errnum = errno;
+    s.why = s.errnum == E2BIG ? stop::kFull : stop::kFailed;
+  }
+  s.made = room - ol;
+  if (tracker_) tracker_->wrote(s.made);
+  return s;
+}
+
+// The host's text goes through a second descriptor of the same module
+// without hex restoring, so it comes out as the characters it is; it is
+// written whole or not at all.
+step module_stage::literal(const std::string &text, char *out, size_t room) {
+  step s;
+  if (plain_ == kNoModule) {
+    plain_ = icvh_open_attr(to_.c_str(), from_.c_str(),
+                            behavior_ & ~CONV_RESTORE_HEX_MASK);
+    if (plain_ == kNoModule) {
+      s.why = stop::kFailed;
+      s.errnum = errno;
+      return s;
+    }
+  }
+  iconv_t a = iconv_open(in_charset_.c_str(), "ASCII");
+  if (a == reinterpret_cast<iconv_t>(-1)) {
+    s.why = stop::kFailed;
+    s.errnum = errno;
+    return s;
+  }
+  std::vector<char> enc(text.size() * 8 + 16);
+  char *ip = const_cast<char *>(text.data());
+  size_t il = text.size();
+  char *op = enc.data();
+  size_t ol = enc.size();
+  iconv(a, &ip, &il, &op, &ol);
+  iconv_close(a);
+  size_t enc_len = enc.size() - ol;
+  icvh_iconv(plain_, nullptr, nullptr, nullptr, nullptr);
+  std::vector<char> tmp(256);
+  for (;;) {
+    step t = call(plain_, enc.data(), enc_len, tmp.data(), tmp.size(), true);
+    if (t.why == stop::kFull && tmp.size() < (1u << 20)) {
+      icvh_iconv(plain_, nullptr, nullptr, nullptr, nullptr);
+      tmp.resize(tmp.size() * 2);
+      continue;
+    }
+    if (t.why != stop::kDone) {
+      s.why = t.why;
+      s.errnum = t.errnum;
+      return s;
+    }
+    if (t.made > room) {
+      s.why = stop::kFull;
+      return s;
+    }
+    std::copy(tmp.data(), tmp.data() + t.made, out);
+    s.made = t.made;
+    break;
+  }
+  if (tracker_) tracker_->wrote(s.made);
+  return s;
+}
+
+}  // namespace icvconv

@@ -1,0 +1,90 @@
+// Exact input offsets through a twin converter (see offset_tracker.h).
+#include "offset_tracker.h"
+
+#include <algorithm>
+
+namespace icvconv {
+
+void offset_tracker::restart() {
+  in_total_ = out_total_ = twin_in_ = twin_out_ = 0;
+  pending_ = nullptr;
+  pending_len_ = 0;
+  marks_.assign(1, {0, 0});
+}
+
+void offset_tracker::took(const char *in, size_t used, size_t made, bool end) {
+  if (pending_len_ > 0 || twin_out_ < out_total_) settle(twin_out_);
+  pending_ = in;
+  pending_len_ = used;
+  pending_end_ = end;
+  in_total_ += used;
+  out_total_ += made;
+}
+
+void offset_tracker::wrote(size_t made) {
+  if (pending_len_ > 0 || twin_out_ < out_total_) settle(twin_out_);
+  out_total_ += made;
+  twin_out_ += made;
+  mark();
+}
+
+void offset_tracker::mark() {
+  if (!marks_.empty() && marks_.back().first == twin_out_)
+    marks_.back().second = twin_in_;
+  else
+    marks_.emplace_back(twin_out_, twin_in_);
+}
+
+// Runs the twin over the pending input with `room` bytes of output.
+void offset_tracker::replay(size_t room) {
+  if (scratch_.size() < room) scratch_.resize(room);
+  step s = twin_(pending_, pending_len_, scratch_.data(), room, pending_end_);
+  size_t used = std::min(s.used, pending_len_);
+  pending_ += used;
+  pending_len_ -= used;
+  twin_in_ += used;
+  twin_out_ += std::min(s.made, room);
+}
+
+void offset_tracker::settle(uint64_t out_pos) {
+  if (out_pos > twin_out_) {
+    replay(static_cast<size_t>(out_pos - twin_out_));
+    mark();
+  }
+  // Character by character through what the next stage left untaken.
+  size_t room = 1;
+  while (pending_len_ > 0 || twin_out_ < out_total_) {
+    uint64_t in0 = twin_in_, out0 = twin_out_;
+    replay(room);
+    if (twin_in_ == in0 && twin_out_ == out0) {
+      if (++room > 4096) break;  // the twin no longer follows
+      continue;
+    }
+    mark();
+    room = 1;
+  }
+  pending_len_ = 0;
+  // Keep the boundaries from out_pos on, and the last one before it.
+  auto first =
+      std::upper_bound(marks_.begin(), marks_.end(), out_pos,
+                       [](uint64_t v, const std::pair<uint64_t, uint64_t> &m) {
+                         return v < m.first;
+                       });
+  if (first != marks_.begin()) --first;
+  marks_.erase(marks_.begin(), first);
+}
+
+uint64_t offset_tracker::input_offset(uint64_t out_pos) {
+  if (out_pos > twin_out_ && pending_len_ > 0) {
+    replay(static_cast<size_t>(out_pos - twin_out_));
+    mark();
+  }
+  uint64_t in = twin_in_;
+  for (const auto &m : marks_) {
+    if (m.first > out_pos) break;
+    in = m.second;
+  }
+  return in;
+}
+
+}  // namespace icvconv

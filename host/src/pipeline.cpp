@@ -1,0 +1,146 @@
+// Stage selection for a conversion (see pipeline.h).
+#include "pipeline.h"
+
+#include <iconv.h>
+#include <strings.h>
+
+#include <utility>
+
+#include "explain.h"
+#include "iconv_stage.h"
+#include "icvhost.h"
+#include "module_stage.h"
+#include "vok_iconv.h"
+
+namespace icvconv {
+
+namespace {
+
+struct pair_list {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  bool has(const std::string &from, const std::string &to) const {
+    for (const auto &p : pairs)
+      if (strcasecmp(p.first.c_str(), from.c_str()) == 0 &&
+          strcasecmp(p.second.c_str(), to.c_str()) == 0)
+        return true;
+    return false;
+  }
+};
+
+int collect(const char *from, const char *to, const char *, void *ctx) {
+  static_cast<pair_list *>(ctx)->pairs.emplace_back(from, to);
+  return 0;
+}
+
+// The system iconv's name for a Unicode form on the module side.
+std::string system_name(const std::string &u, bool module_input) {
+  if (u == "UTF-32") return module_input ? "UTF-32LE" : "UTF-32";
+  return u;
+}
+
+bool system_knows(const std::string &to, const std::string &from) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
+bad_input bad_of(policy p) {
+  switch (p) {
+    case policy::kFail:
+      return bad_input::kFail;
+    case policy::kHex:
+      return bad_input::kHex;
+    case policy::kReplace:
+      return bad_input::kReplace;
+    default:
+      return bad_input::kDiscard;
+  }
+}
+
+bool add_module(const options &o, const std::string &from,
+                const std::string &to, const std::string &in_charset,
+                pipeline *p, std::string *why) {
+  p->module_input = from;
+  int behavior = behavior_of(o);
+  bool fail = o.unmappable == policy::kFail;
+  if (o.explain) {
+    auto s = make_explain_stage(to, from, behavior, why);
+    if (!s) return false;
+    p->stages.push_back(std::move(s));
+    return true;
+  }
+  auto s = module_stage::open(to, from, behavior, fail, in_charset, why);
+  if (!s) return false;
+  p->stages.push_back(std::move(s));
+  return true;
+}
+
+}  // namespace
+
+bool build_pipeline(const options &o, pipeline *p, std::string *why) {
+  pair_list found;
+  icvh_list(collect, &found);
+  const std::string &F = o.from, &T = o.to;
+  const char *unicode_in[] = {"UTF-32", "UTF-8"};
+  const char *unicode_out[] = {"UTF-8", "UTF-32"};
+
+  if (found.has(F, T)) return add_module(o, F, T, "", p, why);
+
+  for (const char *u : unicode_in) {
+    if (!found.has(u, T)) continue;
+    std::string sys = system_name(u, true);
+    if (!system_knows(sys, F)) {
+      *why = "conversion from " + F + " to " + T +
+             " is not supported (module " + u + "_TO_" + T +
+             " found, but the system iconv does not convert " + F + " to " + u +
+             ")";
+      continue;
+    }
+    iconv_stage_options d;
+    d.policy = bad_of(o.illegal);
+    d.replace_incomplete =
+        o.replace_incomplete || o.illegal == policy::kReplace;
+    // A notation the host writes for an illegal byte was not in the input:
+    // it bypasses the module's restoring.
+    d.notation_as_literal = o.restore && !o.explain;
+    auto dec = iconv_stage::open(sys, F, d);
+    if (!dec) continue;
+    p->stages.push_back(std::move(dec));
+    if (!add_module(o, u, T, sys, p, why)) {
+      p->stages.clear();
+      return false;
+    }
+    return true;
+  }
+
+  if (!o.explain) {
+    for (const char *u : unicode_out) {
+      if (!found.has(F, u)) continue;
+      std::string sys = system_name(u, false);
+      if (!system_knows(T, sys)) continue;
+      if (!add_module(o, F, u, "", p, why)) return false;
+      iconv_stage_options e;
+      e.policy = bad_of(o.unmappable);
+      e.unmappable = true;
+      e.hex_tag[0] = 'N';
+      e.hex_tag[1] = 'I';
+      auto enc = iconv_stage::open(T, sys, e);
+      if (!enc) {
+        *why = "cannot open the system iconv from " + sys + " to " + T;
+        return false;
+      }
+      p->stages.push_back(std::move(enc));
+      return true;
+    }
+  }
+
+  if (why->empty())
+    *why = "conversion from " + F + " to " + T +
+           " is not supported (no module " + F + "_TO_" + T + ", UTF-32_TO_" +
+           T + " or UTF-8_TO_" + T + ", nor " + F + "_TO_UTF-8 or " + F +
+           "_TO_UTF-32 with the system iconv knowing " + T + ")";
+  return false;
+}
+
+}  // namespace icvconv

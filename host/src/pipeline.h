@@ -1,0 +1,31 @@
+// Chooses the stages of a conversion from FROM to TO.
+//
+//   1. a module FROM_TO_TO: the module alone;
+//   2. else a module U_TO_TO for a Unicode form U the system iconv can
+//      produce from FROM (UTF-32, then UTF-8): the system iconv decodes
+//      FROM into U (UTF-32 as UTF-32LE without a mark), then the module;
+//   3. else a module FROM_TO_U (UTF-8, then UTF-32): the module, then the
+//      system iconv encodes U into TO.
+#ifndef ICVCONV_PIPELINE_H
+#define ICVCONV_PIPELINE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "stage.h"
+
+namespace icvconv {
+
+struct pipeline {
+  std::vector<std::unique_ptr<stage>> stages;
+  std::string module_input;  // the module's input encoding
+};
+
+// Builds the stages for the options; false with a message in *why.
+bool build_pipeline(const options &o, pipeline *p, std::string *why);
+
+}  // namespace icvconv
+
+#endif  // ICVCONV_PIPELINE_H

@@ -1,0 +1,17 @@
+// Defaults of the stage interface.
+#include "stage.h"
+
+#include <errno.h>
+
+namespace icvconv {
+
+step stage::literal(const std::string &, char *, size_t) {
+  step s;
+  s.why = stop::kFailed;
+  s.errnum = ENOTSUP;
+  return s;
+}
+
+size_t stage::hold_back(const char *, size_t) const { return 0; }
+
+}  // namespace icvconv
