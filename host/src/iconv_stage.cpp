@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 namespace icvconv {
 
@@ -87,25 +88,42 @@ size_t iconv_stage::char_length(const char *in, size_t n) {
   return len > 0 ? len : 1;
 }
 
-// Writes ASCII text made by the host. False when the room is short.
-bool iconv_stage::put_text(iconv_t cd, const std::string &text, char *out,
-                           size_t room, size_t *made) {
+// Writes ASCII text made by the host, whole or not at all. False when the
+// room is short.
+bool iconv_stage::put_text(iconv_t cd, const char *text, char *out, size_t room,
+                           size_t *made) {
   *made = 0;
-  if (room < kTextRoom) return false;
   char tmp[kTextRoom];
-  iconv(ascii_, nullptr, nullptr, nullptr, nullptr);
-  char *ip = const_cast<char *>(text.data());
-  size_t il = text.size();
-  char *op = opt_.unmappable ? tmp : out;
-  size_t ol = kTextRoom;
-  if (iconv(ascii_, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
-    return true;  // the text has no form here: nothing is written
   if (!opt_.unmappable) {
-    *made = kTextRoom - ol;
+    // The decoder writes its text in the module's input encoding, which
+    // has no state: the text is converted once and its exact size known.
+    if (text != cached_text_) {
+      iconv(ascii_, nullptr, nullptr, nullptr, nullptr);
+      char *ip = const_cast<char *>(text);
+      size_t il = strlen(text);
+      char *op = tmp;
+      size_t ol = sizeof tmp;
+      if (iconv(ascii_, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
+        ol = sizeof tmp;  // the text has no form here: nothing is written
+      cached_text_ = text;
+      cached_.assign(tmp, sizeof tmp - ol);
+    }
+    if (cached_.size() > room) return false;
+    memcpy(out, cached_.data(), cached_.size());
+    *made = cached_.size();
     return true;
   }
+  // The encoder's text goes through the conversion, whose state it may
+  // change: it is only started with room for any such text.
+  if (room < kTextRoom) return false;
+  iconv(ascii_, nullptr, nullptr, nullptr, nullptr);
+  char *ip = const_cast<char *>(text);
+  size_t il = strlen(text);
+  char *op = tmp;
+  size_t ol = sizeof tmp;
+  if (iconv(ascii_, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return true;
   ip = tmp;
-  il = kTextRoom - ol;
+  il = sizeof tmp - ol;
   op = out;
   ol = kTextRoom;
   iconv(cd, &ip, &il, &op, &ol);
@@ -152,7 +170,8 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
       return s;
     }
     size_t len = opt_.unmappable ? char_length(in + s.used, n - s.used) : 1;
-    std::string text;
+    const char *text = "";
+    std::string notes;
     switch (opt_.policy) {
       case bad_input::kFail:
         s.why = opt_.unmappable ? stop::kUnmappable : stop::kIllegal;
@@ -167,17 +186,18 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
           char note[8];
           snprintf(note, sizeof note, "%s--%02X", opt_.hex_tag,
                    static_cast<unsigned char>(in[s.used + i]));
-          text += note;
+          notes += note;
         }
         if (opt_.notation_as_literal) {
           s.used += len;
           s.why = stop::kLiteral;
-          s.literal = text;
+          s.literal = notes;
           return s;
         }
+        text = notes.c_str();
         break;
     }
-    if (!text.empty() && !put_text(cd, text, out + s.made, room - s.made, &m)) {
+    if (*text && !put_text(cd, text, out + s.made, room - s.made, &m)) {
       s.why = stop::kFull;
       return s;
     }

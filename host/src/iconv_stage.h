@@ -48,7 +48,7 @@ class iconv_stage final : public stage {
               const iconv_stage_options &opt);
   step run(iconv_t cd, const char *in, size_t n, char *out, size_t room,
            bool end, bool counted);
-  bool put_text(iconv_t cd, const std::string &text, char *out, size_t room,
+  bool put_text(iconv_t cd, const char *text, char *out, size_t room,
                 size_t *made);
   size_t char_length(const char *in, size_t n);
 
@@ -60,6 +60,7 @@ class iconv_stage final : public stage {
   iconv_t measure_ = reinterpret_cast<iconv_t>(-1);  // from -> UTF-32LE
   std::unique_ptr<offset_tracker> tracker_;
   unsigned long long count_ = 0;
+  std::string cached_text_, cached_;  // the decoder's last text, written
 };
 
 }  // namespace icvconv

@@ -123,9 +123,10 @@ int main(int argc, char **argv) {
   if (opt.verbose)
     fprintf(stderr, "icvconv: %llu irreversible conversions\n",
             p.irreversible());
-  // Exit 1 keeps what was converted before the error; a failed write or
-  // close keeps an -o file as it was.
-  bool keep = !out.failed();
+  // Exit 1 keeps what was converted before the error, as iconv(1) does;
+  // any exit 2 (also an input file that could not be read) keeps an -o
+  // file as it was.
+  bool keep = status != kFatal && !out.failed();
   if (!out.close(keep) && keep) status = kFatal;
   if (out.failed()) status = kFatal;
   return status;

@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "vok_iconv.h"
 
@@ -204,12 +205,10 @@ bool parse(int argc, char **argv, options *o) {
         break;
       }
       case '?':
-        if (optopt == 0 || optopt == '?') {
-          // "-?" itself; an unknown long option also lands here.
-          if (optopt == '?') {
-            o->help = true;
-            return true;
-          }
+        // "-?" itself; unknown options land here too.
+        if (optind > 0 && strcmp(argv[optind - 1], "-?") == 0) {
+          o->help = true;
+          return true;
         }
         usage_error("unknown option '%s'", argv[optind - 1]);
         return false;
