@@ -180,29 +180,41 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
   }
 }
 
-// The module counts a character without a code even when it writes
-// nothing for it. The twin, still where this call began, is run over the
-// call's input one character at a time until its count moves.
+// Under --unmappable=fail the module writes nothing for a character
+// without a code, and counts it. The twin, still where this call began, is
+// run over the call's input one character at a time (a whole hex notation
+// at a time where the module would restore one) until its count moves.
 step module_stage::find_unmappable(const char *in, size_t n, bool end) {
   if (scratch_.size() < 4096) scratch_.resize(4096);
+  const auto *p = reinterpret_cast<const unsigned char *>(in);
+  const size_t w = unit_width();
+  const bool restore = (behavior_ & CONV_RESTORE_HEX_MASK) != 0;
+  const bool replace = (behavior_ & CONV_REPLACE_INVALID) != 0;
   step found;
   found.why = stop::kUnmappable;
-  size_t tu = 0, j = 0;
+  size_t tu = 0;
   while (tu < n) {
-    j = std::max(j, tu) + 1;
-    if (j < n && hold_back(in + tu, j - tu) > 0) continue;
+    size_t k = 0;
+    if (restore && n - tu >= 6 * w &&
+        (cut_notation(p + tu, 6 * w - 1, w, false) ||
+         cut_notation(p + tu, 6 * w - 1, w, true)))
+      k = 6 * w;
+    step t;
     unsigned long long before = icvh_irreversible(twin_);
-    step t = call(twin_, in + tu, j - tu, scratch_.data(), scratch_.size(),
-                  end && j == n);
-    char *p = const_cast<char *>(in + tu + t.used);
+    for (size_t len = k ? k : 1; len <= n - tu; ++len) {
+      if (replace && len < n - tu && cut_tail(p + tu, len) > 0) continue;
+      t = call(twin_, in + tu, len, scratch_.data(), scratch_.size(),
+               end && tu + len == n);
+      if (t.used > 0 || t.why != stop::kDone) break;
+    }
+    char *q = const_cast<char *>(in + tu + t.used);
     size_t zero = 0;
     char *op = scratch_.data();
     size_t ol = scratch_.size();
-    icvh_iconv(twin_, &p, &zero, &op, &ol);  // brings the count up to date
-    if (icvh_irreversible(twin_) > before) break;
+    icvh_iconv(twin_, &q, &zero, &op, &ol);  // brings the count up to date
+    if (icvh_irreversible(twin_) > before || t.used == 0) break;
     tu += t.used;
     found.made += t.made;
-    if (t.used == 0 && j >= n) break;
   }
   found.used = tu;
   return found;
@@ -213,13 +225,12 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
   unsigned long long before = icvh_irreversible(cd_);
   step s = call(cd_, in, n, out, room, end);
   if (fail_unmappable_ && s.used > 0) {
-    if (s.why != stop::kDone) {
-      char *p = const_cast<char *>(in + s.used);
-      size_t zero = 0;
-      char *op = out + s.made;
-      size_t ol = room - s.made;
-      icvh_iconv(cd_, &p, &zero, &op, &ol);
-    }
+    // A call that ended in an error did not bring the count up to date.
+    char *p = const_cast<char *>(in + s.used);
+    size_t zero = 0;
+    char *op = out + s.made;
+    size_t ol = room - s.made;
+    icvh_iconv(cd_, &p, &zero, &op, &ol);
     if (icvh_irreversible(cd_) > before)
       return find_unmappable(in, s.used, end);
   }

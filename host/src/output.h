@@ -28,6 +28,13 @@ class output {
   // Opens FILE ("-" for standard output). False after a message.
   bool open(const std::string &path);
 
+  // Writes to an open descriptor instead, which close() then closes (for
+  // programs that drive the pipeline as a library).
+  void use(int fd, const std::string &name) {
+    fd_ = fd;
+    name_ = name;
+  }
+
   // Writes all of p[0..n). False after a message (given once).
   bool write(const char *p, size_t n);
 

@@ -1,0 +1,92 @@
+// The icvconv pipeline as a library: a few source encodings (UTF-8,
+// UTF-16LE, Shift_JIS, UTF-32 with and without a byte-order mark), random
+// policy options and a random buffer size, over random bytes. Checked: no
+// sanitizer report, the stages chosen as for the program, and the same
+// output and exit status as a run whose buffer holds the whole input.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fuzz_common.h"
+#include "icvhost.h"
+#include "options.h"
+#include "output.h"
+#include "pipeline.h"
+#include "progress.h"
+#include "pump.h"
+
+namespace {
+
+struct outcome {
+  int status = -1;
+  std::string out;
+};
+
+outcome convert(const icvconv::options &o, size_t bufsize,
+                const std::string &input) {
+  outcome r;
+  icvconv::pipeline pl;
+  std::string why;
+  FUZZ_CHECK(icvconv::build_pipeline(o, &pl, &why));
+  int in = memfd_create("fuzz-in", 0), out = memfd_create("fuzz-out", 0);
+  FUZZ_CHECK(in >= 0 && out >= 0);
+  FUZZ_CHECK(write(in, input.data(), input.size()) ==
+             static_cast<ssize_t>(input.size()));
+  lseek(in, 0, SEEK_SET);
+  {
+    icvconv::progress prog(false);
+    icvconv::output sink(prog);
+    int dup_out = dup(out);
+    sink.use(dup_out, "fuzz output");
+    icvconv::pump p(std::move(pl.stages), bufsize, sink, prog, true);
+    r.status = p.convert(in, "fuzz input");
+    FUZZ_CHECK(sink.close(true));
+  }
+  off_t len = lseek(out, 0, SEEK_END);
+  r.out.resize(static_cast<size_t>(len));
+  FUZZ_CHECK(pread(out, r.out.data(), r.out.size(), 0) == len);
+  close(in);
+  close(out);
+  return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // The module carries coverage counters that libFuzzer keeps using: one
+  // descriptor held for the whole run keeps it loaded between inputs.
+  static const icvh_t keep = icvh_open("wchar_t-PCK", "UTF-32");
+  FUZZ_CHECK(keep != reinterpret_cast<icvh_t>(-1));
+  fz::Input hdr(data, size);
+  const uint8_t code = hdr.byte();
+  const uint8_t pol = hdr.byte();
+  const uint32_t buf = hdr.u16();
+  static const char *const froms[] = {"UTF-8", "UTF-16LE", "SHIFT_JIS",
+                                      "UTF-32"};
+  icvconv::options o;
+  o.from = froms[code % 4];
+  o.to = "wchar_t-PCK";
+  static const icvconv::policy illegal[] = {
+      icvconv::policy::kFail, icvconv::policy::kDiscard, icvconv::policy::kHex,
+      icvconv::policy::kReplace};
+  static const icvconv::policy unmappable[] = {
+      icvconv::policy::kReplace, icvconv::policy::kDiscard,
+      icvconv::policy::kHex, icvconv::policy::kDrop, icvconv::policy::kFail};
+  o.illegal = illegal[pol % 4];
+  o.unmappable = unmappable[(pol >> 2) % 5];
+  o.restore = (pol & 0x20) != 0;
+  o.replace_incomplete = (pol & 0x40) != 0;
+  std::string input(reinterpret_cast<const char *>(hdr.rest()),
+                    hdr.rest_size());
+  if (o.from == "UTF-32" && (code & 0x10) != 0)
+    input.insert(0, (code & 0x20) ? std::string("\0\0\xFE\xFF", 4)
+                                  : std::string("\xFF\xFE\0\0", 4));
+  const size_t bufsize = 16 + buf % 4096;
+  outcome small = convert(o, bufsize, input);
+  outcome whole = convert(o, input.size() + 65536, input);
+  FUZZ_CHECK(small.status == whole.status);
+  FUZZ_CHECK(small.out == whole.out);
+  FUZZ_CHECK(small.status == 0 || small.status == 1);
+  return 0;
+}
