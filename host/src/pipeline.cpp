@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "explain.h"
@@ -135,11 +136,21 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
     }
   }
 
-  if (why->empty())
+  if (why->empty()) {
+    // The modules looked for, each named once.
+    std::vector<std::string> names;
+    for (const std::string &n :
+         {F + "_TO_" + T, std::string("UTF-32_TO_") + T, "UTF-8_TO_" + T,
+          F + "_TO_UTF-8", F + "_TO_UTF-32"})
+      if (std::find(names.begin(), names.end(), n) == names.end())
+        names.push_back(n);
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+      list += (i ? (i + 1 == names.size() ? " or " : ", ") : "") + names[i];
     *why = "conversion from " + F + " to " + T +
-           " is not supported (no module " + F + "_TO_" + T + ", UTF-32_TO_" +
-           T + " or UTF-8_TO_" + T + ", nor " + F + "_TO_UTF-8 or " + F +
-           "_TO_UTF-32 with the system iconv knowing " + T + ")";
+           " is not supported (no module " + list +
+           " that the system iconv can connect)";
+  }
   return false;
 }
 
