@@ -1,11 +1,13 @@
 // The icvconv pipeline as a library: a few source encodings (UTF-8,
 // UTF-16LE, Shift_JIS, UTF-32 with and without a byte-order mark), random
 // policy options and a random buffer size, over random bytes. Checked: no
-// sanitizer report, the stages chosen as for the program, and the same
-// output and exit status as a run whose buffer holds the whole input.
+// sanitizer report, the stages chosen as for the program, the same output
+// and exit status as a run whose buffer holds the whole input, and buffers
+// that never grow (memory bounded by the buffer size).
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fuzz_common.h"
@@ -39,8 +41,13 @@ outcome convert(const icvconv::options &o, size_t bufsize,
     icvconv::output sink(prog);
     int dup_out = dup(out);
     sink.use(dup_out, "fuzz output");
+    const size_t stages = pl.stages.size();
     icvconv::pump p(std::move(pl.stages), bufsize, sink, prog, true);
+    const size_t held = p.buffer_bytes();
+    FUZZ_CHECK(held <= bufsize + 64 + stages * std::max<size_t>(bufsize, 1024));
     r.status = p.convert(in, "fuzz input");
+    // Memory stays what it was at the start, whatever the input.
+    FUZZ_CHECK(p.buffer_bytes() == held);
     FUZZ_CHECK(sink.close(true));
   }
   off_t len = lseek(out, 0, SEEK_END);

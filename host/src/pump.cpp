@@ -68,6 +68,12 @@ unsigned long long pump::irreversible() const {
   return total;
 }
 
+size_t pump::buffer_bytes() const {
+  size_t total = 0;
+  for (const auto &b : bufs_) total += b.data.size();
+  return total;
+}
+
 bool pump::grow(buffer &b) {
   if (b.data.size() >= kMaxBuffer) return false;
   b.data.resize(b.data.size() * 2);

@@ -37,6 +37,10 @@ class pump {
   // Replacements made by all stages.
   unsigned long long irreversible() const;
 
+  // Bytes held by the buffers between the stages (they grow only for a
+  // stage that cannot write even into an empty one).
+  size_t buffer_bytes() const;
+
  private:
   enum class mode { kMore, kCut, kEnd };
   struct buffer {

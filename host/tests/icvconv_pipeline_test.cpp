@@ -120,6 +120,17 @@ TEST(IcvconvPipeline, OutputOntoTheInputKeepsItsData) {
   EXPECT_EQ(run({"-f", "UTF-8", "-t", "NOSUCH", "-o", x, x}).status, 2);
   EXPECT_EQ(read_file(x), u32({'A', 'B'}));
 
+  // A write that fails (here: past a file size limit) is exit 2 and leaves
+  // the file as it was.
+  result big = run(with(kUtf8, {"-o", x, kSample}), nullptr, nullptr, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &lim);
+  });
+  EXPECT_EQ(big.status, 2);
+  EXPECT_NE(big.err.find("cannot write " + x), std::string::npos) << big.err;
+  EXPECT_EQ(read_file(x), u32({'A', 'B'}));
+
   // A device is written, not replaced; "-" is standard output; "" is no
   // name.
   result null = run(with(kUtf8, {"-o", "/dev/null", kSample}));
