@@ -70,18 +70,19 @@ std::string sjis_text(uint32_t v) {
   return b;
 }
 
-std::string mapping_note(uint32_t c) {
+// The module's first mapping step, and whether the module counted the
+// character as one without a code (its own verdict, from the call).
+std::string mapping_note(uint32_t c, bool no_code) {
   char b[96];
   if (c > 0xFFFF) return "euc16 none (above U+FFFF, no PCK code)";
   unsigned e = explain_euc16(c);
   if (e == 0xFFFF) return "euc16 none (no PCK code)";
-  unsigned row = (e >> 8) & 0x7F;
-  if ((e & 0x8080) == 0x8000 && e != 0xA271 && row < 0x75 &&
-      explain_ibm_lookup(e & 0x7F7F) == 0x3F) {
-    snprintf(b, sizeof b, "euc16 %04X (JIS X 0212, no PCK code)", e);
-    return b;
-  }
-  snprintf(b, sizeof b, "euc16 %04X", e);
+  // Codeset 3 (JIS X 0212) in euc16 form: the top bit set, the low one not.
+  const char *set = (e & 0x8080) == 0x8000 ? "JIS X 0212, " : "";
+  if (no_code)
+    snprintf(b, sizeof b, "euc16 %04X (%sno PCK code)", e, set);
+  else
+    snprintf(b, sizeof b, "euc16 %04X", e);
   return b;
 }
 
@@ -157,6 +158,8 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
     size_t count = avail < 4 ? avail : 4;
     char b[64];
     std::string line;
+    uint32_t mapped = 0;
+    bool has_mapping = false;  // the note waits for the module's verdict
     if (count < 4) {
       line = "bytes";
       for (size_t i = 0; i < count; ++i) {
@@ -193,7 +196,8 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
         line = b;
         std::string ch = shown_char(v);
         if (!ch.empty()) line += " '" + ch + "'";
-        line += "  " + mapping_note(v);
+        mapped = v;
+        has_mapping = true;
       }
     }
     unsigned char ob[kLineRoom];
@@ -205,6 +209,7 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
     int err = errno;
     size_t made = sizeof ob - ol;
     if (r == static_cast<size_t>(-1)) {
+      if (has_mapping) line += "  " + mapping_note(mapped, false);
       line += "  -> ";
       line += err == EILSEQ   ? "error: illegal input, conversion stops"
               : err == EINVAL ? "error: incomplete input, conversion stops"
@@ -218,6 +223,7 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
       s.errnum = err;
       return s;
     }
+    if (has_mapping) line += "  " + mapping_note(mapped, r > 0);
     line += "  -> " + written(ob, made) + "\n";
     if (line.size() > kLineRoom) line.resize(kLineRoom);
     memcpy(out + s.made, line.data(), line.size());

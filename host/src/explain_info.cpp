@@ -9,10 +9,6 @@ unsigned explain_euc16(unsigned code) {
   return _vok_ucs2_to_euc16(static_cast<uint16_t>(code));
 }
 
-unsigned explain_ibm_lookup(unsigned jis212) {
-  return lookuptbl(static_cast<uint16_t>(jis212));
-}
-
 long explain_sjis(uint32_t pckwchar) {
   auto *cd = static_cast<icv_state *>(_icv_open_attr(0, nullptr));
   if (cd == reinterpret_cast<icv_state *>(-1) || cd == nullptr) return -1;

@@ -11,10 +11,6 @@
 // euc16 code of a code point, 0xFFFF for none (and for U+10000 and up).
 unsigned explain_euc16(unsigned code);
 
-// Shift_JIS code of a JIS X 0212 code (both top bits clear) in the IBM
-// extension block, or 0x3F when it has none.
-unsigned explain_ibm_lookup(unsigned jis212);
-
 // Shift_JIS code of a pckwchar as the module's wide-character reader
 // decodes it; -1 when the reader refuses it.
 long explain_sjis(uint32_t pckwchar);
