@@ -112,6 +112,15 @@ int main(int argc, char **argv) {
         continue;
       }
     }
+    if (out.same(fd)) {
+      prog.message(
+          "cannot convert %s onto itself (its folder is not "
+          "writable)",
+          name.c_str());
+      if (fd != 0) close(fd);
+      status = kFatal;
+      continue;
+    }
     exit_status st = p.convert(fd, name);
     if (fd != 0) close(fd);
     if (st > status) status = st;

@@ -57,6 +57,18 @@ bool output::open(const std::string &path) {
   }
   std::string tmpl = folder_of(target_) + "/.icvconv-XXXXXX";
   fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd_ < 0 && exists &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A file in a folder we cannot write to is written in place, as
+    // iconv(1) does; the caller refuses to read it then (same()).
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ >= 0) {
+      in_place_ = true;
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+      return true;
+    }
+  }
   if (fd_ < 0) {
     prog_.message("cannot open %s: %s", path.c_str(), strerror(errno));
     return false;
@@ -75,6 +87,12 @@ bool output::open(const std::string &path) {
     return false;
   }
   return true;
+}
+
+bool output::same(int fd) const {
+  struct stat st;
+  return in_place_ && fstat(fd, &st) == 0 && st.st_dev == dev_ &&
+         st.st_ino == ino_;
 }
 
 bool output::write(const char *p, size_t n) {

@@ -5,7 +5,8 @@
 // an -o naming an input loses nothing and a failed run leaves the file as
 // it was. Links are resolved first, so the rename replaces the file and
 // not the link. Anything else (a device, a FIFO, a terminal) is written
-// directly. Every write and the close are checked.
+// directly, and so is a file in a folder that cannot take the temporary
+// file. Every write and the close are checked.
 #ifndef ICVCONV_OUTPUT_H
 #define ICVCONV_OUTPUT_H
 
@@ -44,12 +45,18 @@ class output {
 
   bool failed() const { return failed_; }
 
+  // Whether fd is the file being written in place (its folder could not
+  // take a temporary file): reading it would read what was just written.
+  bool same(int fd) const;
+
  private:
   progress &prog_;
   int fd_ = 1;
   std::string name_ = "standard output";
   std::string target_, temp_;  // temp_ empty: written directly
-  bool failed_ = false, closed_ = false;
+  bool failed_ = false, closed_ = false, in_place_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
 };
 
 }  // namespace icvconv
