@@ -1,9 +1,9 @@
 // The icvconv pipeline as a library: a few source encodings (UTF-8,
 // UTF-16LE, Shift_JIS, UTF-32 with and without a byte-order mark), random
 // policy options and a random buffer size, over random bytes. Checked: no
-// sanitizer report, the stages chosen as for the program, the same output
-// and exit status as a run whose buffer holds the whole input, and buffers
-// that never grow (memory bounded by the buffer size).
+// sanitizer report, the stages chosen as for the program, the same output,
+// exit status and error offset as a run whose buffer holds the whole input,
+// and buffers that never grow (memory bounded by the buffer size).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +23,7 @@ namespace {
 struct outcome {
   int status = -1;
   std::string out;
+  uint64_t offset = 0;  // of the error, for exit 1
 };
 
 outcome convert(const icvconv::options &o, size_t bufsize,
@@ -46,6 +47,7 @@ outcome convert(const icvconv::options &o, size_t bufsize,
     const size_t held = p.buffer_bytes();
     FUZZ_CHECK(held <= bufsize + 64 + stages * std::max<size_t>(bufsize, 1024));
     r.status = p.convert(in, "fuzz input");
+    r.offset = p.error_offset();
     // Memory stays what it was at the start, whatever the input.
     FUZZ_CHECK(p.buffer_bytes() == held);
     FUZZ_CHECK(sink.close(true));
@@ -95,5 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(small.status == whole.status);
   FUZZ_CHECK(small.out == whole.out);
   FUZZ_CHECK(small.status == 0 || small.status == 1);
+  FUZZ_CHECK(small.status == 0 || small.offset == whole.offset);
+  FUZZ_CHECK(small.offset <= input.size());
   return 0;
 }

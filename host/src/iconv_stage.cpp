@@ -211,7 +211,7 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
 step iconv_stage::convert(const char *in, size_t n, char *out, size_t room,
                           bool end) {
   step s = run(cd_, in, n, out, room, end, true);
-  if (tracker_) tracker_->took(in, s.used, s.made, end);
+  if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   return s;
 }
 

@@ -234,7 +234,7 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
     if (icvh_irreversible(cd_) > before)
       return find_unmappable(in, s.used, end);
   }
-  if (tracker_) tracker_->took(in, s.used, s.made, end);
+  if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   return s;
 }
 

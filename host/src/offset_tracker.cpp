@@ -12,17 +12,20 @@ void offset_tracker::restart() {
   marks_.assign(1, {0, 0});
 }
 
-void offset_tracker::took(const char *in, size_t used, size_t made, bool end) {
-  if (pending_len_ > 0 || twin_out_ < out_total_) settle(twin_out_);
+void offset_tracker::took(const char *in, size_t given, size_t used,
+                          size_t made, bool end) {
+  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
+  // The twin gets all the input the converter was given: what it took may
+  // depend on what came after (a byte that makes the one before illegal).
   pending_ = in;
-  pending_len_ = used;
+  pending_len_ = given;
   pending_end_ = end;
   in_total_ += used;
   out_total_ += made;
 }
 
 void offset_tracker::wrote(size_t made) {
-  if (pending_len_ > 0 || twin_out_ < out_total_) settle(twin_out_);
+  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
   out_total_ += made;
   twin_out_ += made;
   mark();
@@ -37,7 +40,7 @@ void offset_tracker::mark() {
 
 // Runs the twin over the pending input with `room` bytes of output.
 void offset_tracker::replay(size_t room) {
-  if (scratch_.size() < room) scratch_.resize(room);
+  if (scratch_.size() < room + 1) scratch_.resize(room + 1);
   step s = twin_(pending_, pending_len_, scratch_.data(), room, pending_end_);
   size_t used = std::min(s.used, pending_len_);
   pending_ += used;
@@ -47,19 +50,25 @@ void offset_tracker::replay(size_t room) {
 }
 
 void offset_tracker::settle(uint64_t out_pos) {
-  if (out_pos > twin_out_) {
-    replay(static_cast<size_t>(out_pos - twin_out_));
-    mark();
-  }
+  if (out_pos > twin_out_) replay(static_cast<size_t>(out_pos - twin_out_));
+  // Input that writes nothing (a skipped byte, a mark) belongs to the
+  // character after it: a room of 0 takes it.
+  replay(0);
+  mark();
   // Character by character through what the next stage left untaken.
   size_t room = 1;
-  while (pending_len_ > 0 || twin_out_ < out_total_) {
+  while (twin_in_ < in_total_ || twin_out_ < out_total_) {
     uint64_t in0 = twin_in_, out0 = twin_out_;
     replay(room);
     if (twin_in_ == in0 && twin_out_ == out0) {
-      if (++room > 4096) break;  // the twin no longer follows
-      continue;
+      if (++room <= 4096) continue;
+      // The twin no longer follows; later offsets are counted from here.
+      twin_in_ = in_total_;
+      twin_out_ = out_total_;
+      mark();
+      break;
     }
+    replay(0);
     mark();
     room = 1;
   }
@@ -75,8 +84,9 @@ void offset_tracker::settle(uint64_t out_pos) {
 }
 
 uint64_t offset_tracker::input_offset(uint64_t out_pos) {
-  if (out_pos > twin_out_ && pending_len_ > 0) {
+  if (out_pos >= twin_out_ && twin_in_ < in_total_) {
     replay(static_cast<size_t>(out_pos - twin_out_));
+    replay(0);
     mark();
   }
   uint64_t in = twin_in_;

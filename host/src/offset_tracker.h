@@ -31,9 +31,10 @@ class offset_tracker {
   // A new stream; the twin has been reset by the owner.
   void restart();
 
-  // The stage's own converter took in[0..used) and wrote `made` bytes. The
-  // input must stay in place until the next settle().
-  void took(const char *in, size_t used, size_t made, bool end);
+  // The stage's own converter was given in[0..given), took in[0..used) and
+  // wrote `made` bytes. The input must stay in place until the next
+  // settle().
+  void took(const char *in, size_t given, size_t used, size_t made, bool end);
 
   // The stage wrote `made` bytes of its own text, taking no input.
   void wrote(size_t made);

@@ -102,6 +102,7 @@ exit_status pump::fail(size_t k, const step &s) {
   exit_status st = drain(k + 1, mode::kCut, true);
   if (st != kOk) return st;
   uint64_t at = original_offset(k, taken_[k]);
+  error_offset_ = at;
   if (!silent_)
     prog_.message("%s: %s at byte offset %llu", name_.c_str(), what_of(s),
                   static_cast<unsigned long long>(at));

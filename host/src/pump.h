@@ -37,6 +37,9 @@ class pump {
   // Replacements made by all stages.
   unsigned long long irreversible() const;
 
+  // Input offset of the last error reported (also under `silent`).
+  uint64_t error_offset() const { return error_offset_; }
+
   // Bytes held by the buffers between the stages (they grow only for a
   // stage that cannot write even into an empty one).
   size_t buffer_bytes() const;
@@ -67,6 +70,7 @@ class pump {
   std::string name_;
   size_t read_size_ = 0;
   bool silent_;
+  uint64_t error_offset_ = 0;
 };
 
 }  // namespace icvconv

@@ -240,6 +240,10 @@ TEST(IcvconvPipeline, UnmappableFailStopsAtTheCharacter) {
       {with(kUtf32, {"--unmappable=fail", "--restore-hex"}),
        u32_text("AIL--41") + u32({0xFF5E}), u32({'A'}) + "\x41",
        "byte offset 28"},
+      // Skipped bytes before it, cut by the end of a read.
+      {with(kUtf8, {"-c", "--unmappable=fail", "--buffer=16"}),
+       std::string(14, 'a') + "\xaa\xec\xb7\xe2\x82\xac",
+       u32_text(std::string(14, 'a')), "byte offset 17"},
       {with(kUtf8, {"--unmappable=fail", "--buffer=16"}),
        std::string(5000, 'x') + "\xe2\x82\xac",
        u32_text(std::string(5000, 'x')), "byte offset 5000"},
