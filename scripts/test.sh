@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a warnings-as-errors build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# extra stages in scripts/test.d (thread sanitizer, fuzzing, ...).
+# extra stages in scripts/test.d (thread sanitizer, fuzzing, install, ...).
+# Runs from a git clone or from a source tarball.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,7 +13,15 @@ all_stages() {
   bash scripts/setup.sh
 
   stage "format check"
-  git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+  if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+    git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 -r clang-format --dry-run -Werror
+  else
+    # A source tarball has no git history: check the sources on disk.
+    echo "note: not a git work tree, git-only checks skipped; format check on the files found"
+    find . \( -path './build*' -o -path './.git' \) -prune -o -type f \
+      \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
+      xargs -0 -r clang-format --dry-run -Werror
+  fi
 
   stage "build (warnings are errors)"
   cmake -S . -B build -G Ninja -DICV_WERROR=ON
