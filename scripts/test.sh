@@ -13,15 +13,7 @@ all_stages() {
   bash scripts/setup.sh
 
   stage "format check"
-  if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
-    git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 -r clang-format --dry-run -Werror
-  else
-    # A source tarball has no git history: check the sources on disk.
-    echo "note: not a git work tree, git-only checks skipped; format check on the files found"
-    find . \( -path './build*' -o -path './.git' \) -prune -o -type f \
-      \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
-      xargs -0 -r clang-format --dry-run -Werror
-  fi
+  bash scripts/check_format.sh
 
   stage "build (warnings are errors)"
   cmake -S . -B build -G Ninja -DICV_WERROR=ON

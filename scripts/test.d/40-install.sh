@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the project as a user would and uses only what was installed:
-# configure with one prefix, install into another, move the build tree
+# from a copy of the sources without git metadata (as a source tarball
+# unpacks; its format check must run there too), configure with one prefix, install into another, move the build tree
 # away, then run the installed icvconv, the installed glibc bridge through
 # GCONV_PATH, and two programs built against the installed library (through
 # pkg-config and through find_package). No installed file may name the
@@ -21,15 +22,23 @@ unset ICV_MODULE_PATH GCONV_PATH
 fail() { echo "install stage: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
 
+# Built from a copy of the sources without git metadata, as from a source
+# tarball.
+step "source copy without git metadata"
+src="$work/src"
+mkdir "$src"
+tar -C "$root" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$src" -xf -
+bash "$src/scripts/check_format.sh"
+
 step "configure with prefix $configured, build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DICV_WERROR=ON -DICV_BUILD_TESTS=OFF -DICV_BUILD_BENCH=OFF \
   -DCMAKE_INSTALL_PREFIX="$configured" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 step "system registration with glibc, into a DESTDIR only"
 dest="$work/dest"
-cmake -S "$root" -B "$build" -DICV_GCONV_SYSTEM=ON >/dev/null
+cmake -S "$src" -B "$build" -DICV_GCONV_SYSTEM=ON >/dev/null
 gconvd=$(sed -n 's/^ICV_GCONV_SYSTEM_DIR:PATH=//p' "$build/CMakeCache.txt")
 DESTDIR="$dest" cmake --install "$build" --prefix /opt/vok >/dev/null
 dropin="$dest$gconvd/vok_iconv.conf"
@@ -47,7 +56,7 @@ GCONV_PATH="$work/sysgconv" iconv -f UTF-8 -t WCHAR_T-PCK "$sample" |
 DESTDIR="$dest" cmake --build "$build" --target uninstall >/dev/null
 left=$(find "$dest" -type f | head -5)
 [ -z "$left" ] || fail "uninstall left files: $left"
-cmake -S "$root" -B "$build" -DICV_GCONV_SYSTEM=OFF >/dev/null
+cmake -S "$src" -B "$build" -DICV_GCONV_SYSTEM=OFF >/dev/null
 
 step "install into $prefix, move the build tree away"
 cmake --install "$build" --prefix "$prefix" >/dev/null
