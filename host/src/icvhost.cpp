@@ -106,6 +106,16 @@ int find_module(const char *file, char *out) {
   return found;
 }
 
+// Adds a search path entry that was not used to the message, so that a
+// failed lookup says why a folder the caller named was not searched.
+int append_note(const char *dir, const char *note, void *) {
+  if (!note) return 0;
+  size_t len = strlen(last_error);
+  snprintf(last_error + len, sizeof last_error - len,
+           "; ICV_MODULE_PATH \"%.100s\" %s", dir, note);
+  return 0;
+}
+
 // Loads the module for a conversion; false with errno and a message when
 // the names are refused, no module exists or it is unusable (EINVAL), or
 // memory runs out (ENOMEM).
@@ -131,6 +141,7 @@ bool load(const char *tocode, const char *fromcode, module &m) {
   if (!found) {
     set_error("conversion from %s to %s is not supported (no module %s)",
               fromcode, tocode, file);
+    icvh::walk(append_note, nullptr);
     errno = EINVAL;
     return false;
   }

@@ -81,10 +81,7 @@ int walk(int (*fn)(const char *dir, const char *note, void *ctx), void *ctx) {
   if (!env) {
     const char *raw = getenv(kVariable);
     if (raw && *raw &&
-        fn(raw,
-           "ICV_MODULE_PATH ignored: the program runs with raised "
-           "privileges",
-           ctx))
+        fn(raw, "ignored: the program runs with raised privileges", ctx))
       return -1;
   }
   int searched = 0;

@@ -194,6 +194,10 @@ TEST(LoaderSearch, RelativeEntriesAreSkippedAndReported) {
     errno = 0;
     EXPECT_EQ(icvh_open("REL", "UTF-32"), kBad);
     EXPECT_EQ(errno, EINVAL);
+    EXPECT_NE(strstr(icvh_last_error(),
+                     "; ICV_MODULE_PATH \"rel\" skipped: not an absolute path"),
+              nullptr)
+        << icvh_last_error();
     std::string seen;
     int n = icvh_search_path(note_entry, &seen);
     const std::string skipped = "|skipped: not an absolute path;";
@@ -253,7 +257,8 @@ TEST(LoaderSearch, RaisedPrivilegesIgnoreTheVariable) {
     GTEST_SKIP() << "set-group-ID bit has no effect here: " << raised;
   EXPECT_EQ(raised.find("open UTF-32 X ok"), std::string::npos) << raised;
   EXPECT_EQ(raised.find("conv UTF-32 X"), std::string::npos) << raised;
-  EXPECT_NE(raised.find("ICV_MODULE_PATH ignored"), std::string::npos)
+  EXPECT_NE(raised.find("ignored: the program runs with raised privileges"),
+            std::string::npos)
       << raised;
 }
 
