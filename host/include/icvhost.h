@@ -10,8 +10,9 @@
  *   1. the folders in the environment variable ICV_MODULE_PATH,
  *      separated by ':'. Only absolute paths are used: empty entries are
  *      passed over and relative ones skipped (icvh_search_path reports
- *      them, and so does the message of a failed lookup). The variable is read with secure_getenv, so a program
- *      running set-user-ID or set-group-ID ignores it;
+ *      them, and so does the message of a failed lookup). The variable is
+ *      read with secure_getenv, so a program running set-user-ID or
+ *      set-group-ID ignores it;
  *   2. the module folder installed with the library, found at run time
  *      from where the library was loaded (<libdir>/vok_iconv/modules in
  *      the default layout), so an installed tree can be moved as a whole.
