@@ -80,10 +80,29 @@ if(ICV_GCONV_SYSTEM AND TARGET vok_gconv_bridge)
 endif()
 
 # --- No binary of the build tree has an empty run path entry --------------
+# Every executable and shared object that the project defines, wherever it
+# is (files left in the build folder by an older layout are not looked at).
+function(icv_binaries out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(files "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      list(APPEND files "$<TARGET_FILE:${t}>")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    icv_binaries(more ${sub})
+    list(APPEND files ${more})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
 if(ICV_BUILD_TESTS)
+  icv_binaries(_icv_binaries ${PROJECT_SOURCE_DIR})
   add_test(NAME build.runpaths
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_runpath.sh
-            ${CMAKE_BINARY_DIR})
+            ${_icv_binaries})
 endif()
 
 # --- Uninstall: removes what the last install wrote --------------------------

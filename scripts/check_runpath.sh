@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fails when an ELF file under one of the given folders has a run path
-# (RUNPATH or RPATH) with an empty entry: the dynamic loader reads an empty
-# entry as the current folder. Prints each file's run path with -v.
-#   check_runpath.sh [-v] FOLDER...
+# Fails when one of the given ELF files, or one under the given folders, has
+# a run path (RUNPATH or RPATH) with an empty entry: the dynamic loader reads
+# an empty entry as the current folder. Prints each file's run path with -v.
+#   check_runpath.sh [-v] FILE-OR-FOLDER...
 set -euo pipefail
 verbose=0
 if [ "${1:-}" = -v ]; then verbose=1; shift; fi
