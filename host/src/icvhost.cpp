@@ -103,6 +103,7 @@ int find_module(const char *file, char *out) {
     }
     closedir(dir);
   }
+  if (!found) out[0] = '\0';
   return found;
 }
 
