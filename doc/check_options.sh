@@ -15,14 +15,14 @@ help=$("$icvconv" --help)
 # An option line of --help starts with a few spaces and a dash; deeper
 # indented lines continue a description.
 option_line='^ {1,8}-'
-spec_of() { sed -E 's/^ +//; s/  .*//'; }
+head_of() { sed -E 's/^ +//; s/  .*//'; }
 names_of() { tr ', ' '\n\n' | grep -E '^-' | sed -E 's/[=[].*//' | sort -u; }
-help_opts=$(printf '%s\n' "$help" | grep -E "$option_line" | spec_of | names_of)
+help_opts=$(printf '%s\n' "$help" | grep -E "$option_line" | head_of | names_of)
 
 # The line after each .TP of the OPTIONS section, roff escapes removed.
-man_specs=$(awk '/^\.SH /{sec=$2} sec=="OPTIONS" && prev==".TP"{print} {prev=$0}' \
+man_heads=$(awk '/^\.SH /{sec=$2} sec=="OPTIONS" && prev==".TP"{print} {prev=$0}' \
   "$man" | sed -E 's/\\f[BIRP]//g; s/\\-/-/g; s/\\&//g')
-man_opts=$(printf '%s\n' "$man_specs" | names_of)
+man_opts=$(printf '%s\n' "$man_heads" | names_of)
 [ -n "$man_opts" ] || { echo "no options found in $man"; exit 1; }
 
 for o in $(comm -23 <(printf '%s\n' "$help_opts") <(printf '%s\n' "$man_opts")); do
@@ -40,11 +40,11 @@ done
 
 # Policy values: the man page gives them as OPTION=a|b|c; in --help they are
 # words of the option's description (its line up to the next option line).
-vocabulary=$(printf '%s\n' "$man_specs" | grep -E '^--[a-z-]+=[a-z|]+$' |
+vocabulary=$(printf '%s\n' "$man_heads" | grep -E '^--[a-z-]+=[a-z|]+$' |
   sed -E 's/^[^=]*=//' | tr '|' '\n' | sort -u)
-while IFS= read -r spec; do
-  opt=${spec%%=*}
-  man_values=$(printf '%s\n' "${spec#*=}" | tr '|' '\n' | sort -u)
+while IFS= read -r head; do
+  opt=${head%%=*}
+  man_values=$(printf '%s\n' "${head#*=}" | tr '|' '\n' | sort -u)
   block=$(printf '%s\n' "$help" | awk -v opt="$opt" '
     match($0, /^ +-/) && RLENGTH <= 9 { inside = (index($0, opt "=") > 0) }
     /^$/ { inside = 0 }
@@ -67,7 +67,7 @@ while IFS= read -r spec; do
     echo "in --help, not in the man page: $opt=$v"
     status=1
   done
-done < <(printf '%s\n' "$man_specs" | grep -E '^--[a-z-]+=[a-z|]+$')
+done < <(printf '%s\n' "$man_heads" | grep -E '^--[a-z-]+=[a-z|]+$')
 
 if command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -ww -z "$man" 2>&1 || true)
