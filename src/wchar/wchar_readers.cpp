@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "internal.h"
+#include "vok_pckwchar.h"
 
 namespace {
 
@@ -56,14 +57,10 @@ constexpr bool is_sjis_trail(uint32_t v) {
 constexpr int decode_pck(uint32_t unit) {
   if (unit <= 0x7Fu) return static_cast<int>(unit);
   if (unit >= 0xA1u && unit <= 0xDFu) return static_cast<int>(unit);
-  uint32_t sj;
-  if (unit >= 0x100u && unit <= 0x1FBCu) {
-    sj = unit + 0x8040u;
-  } else if (unit >= 0x1FBDu && unit <= 0x3C79u) {
-    sj = unit + 0xC083u;
-  } else {
+  if (unit < VOK_PCKWCHAR_TWO_BYTE_FIRST || unit > VOK_PCKWCHAR_LAST) {
     return kIllegal;
   }
+  const uint32_t sj = vok_pckwchar_to_sjis(unit);
   if (!is_sjis_lead(sj >> 8) || !is_sjis_trail(sj & 0xFFu)) return kIllegal;
   return static_cast<int>(sj);
 }
