@@ -140,8 +140,11 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
       }
       feed = UNIT;
     } else {
+      /* Whole units only: a cut last unit goes alone in a call of its own,
+         so that a failure on it cannot hide a drop before it. */
+      size_t whole = inleft / UNIT * UNIT;
       size_t fits = room / max_to * UNIT;
-      feed = inleft < fits ? inleft : fits;
+      feed = whole < fits ? whole : fits;
     }
 
     const unsigned char *in_before = *inptrp;

@@ -120,7 +120,7 @@ static run_result run_iconv(iconv_t cd, const unsigned char *in, size_t n,
     buf_put(&r.out, chunk, room - ol);
     if (r.last_result != (size_t)-1) break;
     if (r.last_errno != E2BIG && r.last_errno != EILSEQ) break;
-    if (r.last_errno == EILSEQ && il == 0) break; /* the final report */
+    if (r.last_errno == EILSEQ && il == 0) break;         /* the final report */
     if (room - ol == 0 && n - il == r.final_start) break; /* no progress */
   }
   r.consumed = n - il;
@@ -173,8 +173,8 @@ static const single_case singles[] = {
      LIT("a\xEF\xBD\x9E\xE2\x82\xAC\xF0\x9F\x98\x80z"),
      "00000061 0000003F 0000003F 0000003F 0000007A", 3, 0, -1},
     {"no PCK code, ignored", "//IGNORE",
-     LIT("a\xEF\xBD\x9E\xE2\x82\xAC\xF0\x9F\x98\x80z"), "00000061 0000007A",
-     -1, EILSEQ, -1},
+     LIT("a\xEF\xBD\x9E\xE2\x82\xAC\xF0\x9F\x98\x80z"), "00000061 0000007A", -1,
+     EILSEQ, -1},
     {"no PCK code, both", "//TRANSLIT//IGNORE",
      LIT("a\xEF\xBD\x9E\xEF\xBF\xBFz"), "00000061 0000003F 0000007A", -1,
      EILSEQ, -1},
@@ -417,6 +417,26 @@ static void test_ignore_report_across_calls(void) {
   iconv_close(cd);
 }
 
+/* A drop in the call that stops on a cut UTF-8 sequence is reported
+   first (EILSEQ, everything before the cut consumed); the cut sequence on
+   the next call (EINVAL). */
+static void test_ignore_report_before_incomplete(void) {
+  iconv_t cd = open_pck("//IGNORE");
+  char in[] =
+      "A\xEF\xBF\xBF"
+      "B\xE3\x81";
+  unsigned char out[64];
+  char *ip = in, *op = (char *)out;
+  size_t il = strlen(in), ol = sizeof out;
+  size_t r = iconv(cd, &ip, &il, &op, &ol);
+  CHECK(r == (size_t)-1 && errno == EILSEQ && il == 2 && ol == 56,
+        "drop before a cut sequence: result %zd, %zu left", (ssize_t)r, il);
+  r = iconv(cd, &ip, &il, &op, &ol);
+  CHECK(r == (size_t)-1 && errno == EINVAL && il == 2,
+        "then the cut sequence: result %zd", (ssize_t)r);
+  iconv_close(cd);
+}
+
 /* Descriptors of the same conversion share glibc's step; their
    conversions must not affect each other. */
 static void test_interleaved_descriptors(void) {
@@ -529,8 +549,8 @@ static void test_against_module(void) {
     want.len = utf32.len - ol;
     _icv_close(m);
 
-    iconv_t cd =
-        iconv_open(ignore ? TO_PCK "//IGNORE" : TO_PCK "//TRANSLIT", "UTF-32LE");
+    iconv_t cd = iconv_open(ignore ? TO_PCK "//IGNORE" : TO_PCK "//TRANSLIT",
+                            "UTF-32LE");
     CHECK(cd != (iconv_t)-1, "open from UTF-32LE");
     if (cd == (iconv_t)-1) return;
     run_result r = run_iconv(cd, utf32.p, utf32.len, 4093);
@@ -551,6 +571,7 @@ static int selftest(void) {
   test_input_pieces();
   test_reset();
   test_ignore_report_across_calls();
+  test_ignore_report_before_incomplete();
   test_interleaved_descriptors();
   test_threads();
   test_against_module();
