@@ -234,8 +234,9 @@ static void test_singles(void) {
     unsigned char expect[256];
     size_t en = parse_expect(c->expect_hex, expect);
     size_t consumed = c->consumed < 0 ? n : (size_t)c->consumed;
-    CHECK(r.out.len == en && memcmp(r.out.p, expect, en) == 0, "%s", c->name);
-    if (r.out.len != en || memcmp(r.out.p, expect, en) != 0) {
+    int same = r.out.len == en && (en == 0 || memcmp(r.out.p, expect, en) == 0);
+    CHECK(same, "%s", c->name);
+    if (!same) {
       hexdump("got", r.out.p, r.out.len);
       hexdump("want", expect, en);
     }
