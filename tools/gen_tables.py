@@ -16,7 +16,9 @@ without writing anything.
 Usage: /usr/bin/python3 tools/gen_tables.py src/tables
 """
 
+import functools
 import os
+import re
 import sys
 import unicodedata
 
@@ -116,17 +118,32 @@ def sj_index_to_code(i):
     return 0xFA40 + i + 64 * (i // 192)
 
 
+@functools.lru_cache(maxsize=None)
+def pckwchar_offsets():
+    """The offsets of the two two-byte runs, from include/vok_pckwchar.h."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                          "include", "vok_pckwchar.h")
+    with open(header, encoding="ascii") as f:
+        found = dict(re.findall(
+            r"#define (VOK_PCK_(?:LOW|HIGH)_OFFSET) (0x[0-9A-F]+)u", f.read()))
+    check(len(found) == 2, f"{header}: offsets not found")
+    return (int(found["VOK_PCK_LOW_OFFSET"], 16),
+            int(found["VOK_PCK_HIGH_OFFSET"], 16))
+
+
 def sjis_of_pckwchar(w):
+    low, high = pckwchar_offsets()
     if w <= 0xFF:
         return w
-    return w + 0x8040 if w <= 0x1FBC else w + 0xC083
+    return w + low if w <= 0x1FBC else w + high
 
 
 def pckwchar2(code):
+    low, high = pckwchar_offsets()
     if 0x8140 <= code <= 0x9FFC:
-        return code - 0x8040
+        return code - low
     if 0xE040 <= code <= 0xFCFC:
-        return code - 0xC083
+        return code - high
     return 0xFFFFFFFF
 
 
