@@ -471,6 +471,9 @@ def build_decode(sj_of):
     # U+FFFD is what the module writes, and counts, for no mapping.
     check(0xFFFD not in decode_of.values() and NO_MAP not in decode_of.values(),
           "a code decodes to U+FFFD or U+FFFF")
+    # The module writes the table's values as UTF-8 without a test.
+    check(not any(0xD800 <= u <= 0xDFFF for u in decode_of.values()),
+          "a code decodes to a surrogate")
 
     flat = [NO_MAP] * (PCKWCHAR_LAST + 1)
     for sj, u in decode_of.items():

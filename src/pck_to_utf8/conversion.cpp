@@ -1,16 +1,25 @@
 // The conversion loop: PCK wide characters in, UTF-8 out.
 //
-// Every unit goes through the shared reader __read_pckwchar, so illegal
-// units, an incomplete tail and hex notation behave as the reader and the
-// policy layer define. A legal unit's Shift_JIS code is turned back into its
-// pckwchar and looked up in one flat table; the character's UTF-8 goes
-// straight into the caller's buffer, whole or not at all.
+// Every unit is read by the rule of the shared reader __read_pckwchar, so
+// illegal units, an incomplete tail and hex notation behave as the reader
+// and the policy layer define. A legal unit's Shift_JIS code is turned back
+// into its pckwchar and looked up in one flat table; the character's UTF-8
+// goes straight into the caller's buffer, whole or not at all.
+//
+// Runs of ordinary units (legal, with a character, not a possible notation
+// start under a restore bit, not a NUL that ends a string, with room for the
+// character) take a fast path that decodes them with the reader's own rule
+// (wchar/pck_unit.h) without the per-unit calls; anything else goes through
+// __read_pckwchar and the policies one unit at a time. The results are the
+// same either way.
 #include <cerrno>
 #include <cstring>
 
 #include "internal.h"
+#include "pck_to_utf8/conversion.h"
 #include "tables/pckwchar_to_ucs2_table.h"
 #include "vok_pckwchar.h"
+#include "wchar/pck_unit.h"  // the reader's rule, for the check below
 
 namespace {
 
@@ -52,11 +61,71 @@ inline uint16_t decode(uint16_t sjis) {
   return vok::tables::pckwchar_to_ucs2[vok_sjis_to_pckwchar(sjis)];
 }
 
+// The table has a character only at values that the reader takes as legal
+// units (each of which is its own pckwchar), so the fast path can look a
+// unit up directly: an entry other than kNoMapping means a legal unit with
+// a character.
+constexpr bool table_entries_are_legal_units() {
+  for (uint32_t w = 0; w <= VOK_PCKWCHAR_LAST; ++w) {
+    const uint16_t u = vok::tables::pckwchar_to_ucs2[w];
+    if (u == kNoMapping) continue;
+    const int sjis = vok::pck_unit_to_sjis(w);
+    if (sjis == vok::kPckIllegal) return false;
+    if (vok_sjis_to_pckwchar(static_cast<uint32_t>(sjis)) != w) return false;
+    if (u == kReplacementCharacter || (u >= 0xD800u && u <= 0xDFFFu)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(table_entries_are_legal_units(),
+              "a table entry at an illegal unit, or U+FFFD or a surrogate");
+
+// Converts the run of ordinary units at the cursors and moves them over it;
+// stops before the first unit that needs the reader or a policy, or whose
+// character does not fit.
+void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
+              size_t &outleft, bool restore, bool stop_at_nul) {
+  while (inleft >= kUnit) {
+    const uint32_t unit = vok::load_le32(in);
+    if (unit > VOK_PCKWCHAR_LAST) break;
+    if (unit <= 'N' && ((restore && (unit == 'I' || unit == 'N')) ||
+                        (unit == 0 && stop_at_nul))) {
+      break;
+    }
+    const uint32_t u = vok::tables::pckwchar_to_ucs2[unit];
+    if (u == kNoMapping) break;
+    if (u <= 0x7Fu) {
+      if (outleft < 1) break;
+      out[0] = static_cast<unsigned char>(u);
+      out += 1;
+      outleft -= 1;
+    } else if (u <= 0x7FFu) {
+      if (outleft < 2) break;
+      out[0] = static_cast<unsigned char>(0xC0u | (u >> 6));
+      out[1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+      out += 2;
+      outleft -= 2;
+    } else {
+      // No surrogate and no U+FFFD (see above).
+      if (outleft < 3) break;
+      out[0] = static_cast<unsigned char>(0xE0u | (u >> 12));
+      out[1] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
+      out[2] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+      out += 3;
+      outleft -= 3;
+    }
+    in += kUnit;
+    inleft -= kUnit;
+  }
+}
+
 }  // namespace
 
-extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  auto *cd = static_cast<icv_state *>(handle);
+namespace vok {
+
+size_t pck_to_utf8(icv_state *cd, char **inbuf, size_t *inbytesleft,
+                   char **outbuf, size_t *outbytesleft, bool fast) {
   if (inbuf == nullptr || *inbuf == nullptr) {
     // End of input: the output has no shift state, so a reset writes
     // nothing.
@@ -69,8 +138,17 @@ extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
   size_t outleft = *outbytesleft;
   const bool stop_at_nul =
       cd->string_mode == 1 && (cd->behavior & CONV_IGNORE_NULL) == 0;
+  const bool restore = (cd->behavior & CONV_RESTORE_HEX_MASK) != 0;
 
   while (inleft > 0) {
+    if (fast) {
+      fast_run(in, inleft, out, outleft, restore, stop_at_nul);
+      *inbuf = reinterpret_cast<char *>(in);
+      *inbytesleft = inleft;
+      *outbuf = reinterpret_cast<char *>(out);
+      *outbytesleft = outleft;
+      if (inleft == 0) break;
+    }
     uint16_t sjis = 0;
     const ssize_t r =
         with_room(out, outleft, [&](unsigned char **o, size_t *ol) {
@@ -106,4 +184,12 @@ extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
     *outbytesleft = outleft;
   }
   return cd->irreversible_count;
+}
+
+}  // namespace vok
+
+extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
+                             char **outbuf, size_t *outbytesleft) {
+  return vok::pck_to_utf8(static_cast<icv_state *>(handle), inbuf, inbytesleft,
+                          outbuf, outbytesleft, true);
 }
