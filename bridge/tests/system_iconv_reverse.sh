@@ -92,6 +92,16 @@ for name in wchar_t-PCK WCHAR-T-PCK; do
     ok "from $name" || bad "from $name"
 done
 
+# Both bridges in one conversion (PCK to UTF-8, glibc's steps, back to
+# PCK): each calls its own module; an alias comes back as the code the
+# forward module writes (0xED40 as 0xFA5C).
+printf 'A\0\0\0\x60\x02\0\0\xbd\x2c\0\0' >both.pck
+[ "$(hex <(iconv_cmd -f WCHAR_T-PCK -t WCHAR_T-PCK both.pck))" = \
+  " 41 00 00 00 60 02 00 00 d9 39 00 00 " ] &&
+  ok "both bridges in one conversion" || bad "both bridges in one conversion"
+cmp -s <(iconv_cmd -f WCHAR_T-PCK -t WCHAR_T-PCK//TRANSLIT big.pck) big.pck &&
+  ok "large text: PCK to PCK unchanged" || bad "large text: PCK to PCK changed"
+
 # Errors at their position in the input, everything before converted:
 # a code without a character (0x0500, Shift_JIS 0x8540), a value that is
 # not a PCK character, a cut last unit.
