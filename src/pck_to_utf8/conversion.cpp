@@ -8,10 +8,12 @@
 //
 // Runs of ordinary units (legal, with a character, not a possible notation
 // start under a restore bit, not a NUL that ends a string, with room for the
-// character) take a fast path that decodes them with the reader's own rule
-// (wchar/pck_unit.h) without the per-unit calls; anything else goes through
-// __read_pckwchar and the policies one unit at a time. The results are the
-// same either way.
+// character) take a fast path that looks each unit up in the table
+// directly, without the per-unit calls: a compile-time check below ties
+// every entry with a character to a unit the reader's own rule
+// (wchar/pck_unit.h) accepts. Anything else goes through __read_pckwchar
+// and the policies one unit at a time. The results are the same either
+// way.
 #include <cerrno>
 #include <cstring>
 
