@@ -83,11 +83,74 @@ constexpr bool table_entries_are_legal_units() {
 static_assert(table_entries_are_legal_units(),
               "a table entry at an illegal unit, or U+FFFD or a surrogate");
 
+// The UTF-8 of each table entry, packed for the fast path: the bytes from
+// bit 0 up and their number in bits 24 to 31; 0 where the table has no
+// character.
+constexpr uint32_t packed_utf8(uint16_t u) {
+  if (u == kNoMapping) return 0;
+  if (u <= 0x7Fu) return 1u << 24 | u;
+  if (u <= 0x7FFu) {
+    return 2u << 24 | (0x80u | (u & 0x3Fu)) << 8 | (0xC0u | (u >> 6));
+  }
+  return 3u << 24 | (0x80u | (u & 0x3Fu)) << 16 |
+         (0x80u | ((u >> 6) & 0x3Fu)) << 8 | (0xE0u | (u >> 12));
+}
+
+struct PackedTable {
+  uint32_t v[VOK_PCKWCHAR_LAST + 1];
+};
+
+constexpr PackedTable make_packed() {
+  PackedTable t{};
+  for (uint32_t w = 0; w <= VOK_PCKWCHAR_LAST; ++w) {
+    t.v[w] = packed_utf8(vok::tables::pckwchar_to_ucs2[w]);
+  }
+  return t;
+}
+
+constexpr PackedTable kPacked = make_packed();
+
+// Units per block of the fast path, and the most UTF-8 they can make.
+constexpr size_t kBlock = 16;
+constexpr size_t kBlockOut = 3 * kBlock;
+
 // Converts the run of ordinary units at the cursors and moves them over it;
 // stops before the first unit that needs the reader or a policy, or whose
 // character does not fit.
-void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
-              size_t &outleft, bool restore, bool stop_at_nul) {
+void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
+              unsigned char *&out_ref, size_t &outleft_ref, bool restore,
+              bool stop_at_nul) {
+  // Local copies, so that the loop keeps them in registers.
+  unsigned char *in = in_ref;
+  size_t inleft = inleft_ref;
+  unsigned char *out = out_ref;
+  size_t outleft = outleft_ref;
+  // Whole blocks that surely fit: the characters are assembled with
+  // fixed-size stores in a staging buffer, and exactly the bytes they make
+  // are copied out, so nothing past the output is touched.
+  while (inleft >= kBlock * kUnit && outleft >= kBlockOut) {
+    unsigned char stage[kBlockOut + sizeof(uint32_t)];
+    size_t n = 0;
+    size_t k = 0;
+    for (; k < kBlock; ++k) {
+      const uint32_t unit = vok::load_le32(in + k * kUnit);
+      if (unit > VOK_PCKWCHAR_LAST) break;
+      if (unit <= 'N' && ((restore && (unit == 'I' || unit == 'N')) ||
+                          (unit == 0 && stop_at_nul))) {
+        break;
+      }
+      const uint32_t e = kPacked.v[unit];
+      if (e == 0) break;
+      std::memcpy(stage + n, &e, sizeof e);
+      n += e >> 24;
+    }
+    std::memcpy(out, stage, n);
+    out += n;
+    outleft -= n;
+    in += k * kUnit;
+    inleft -= k * kUnit;
+    if (k < kBlock) break;
+  }
   while (inleft >= kUnit) {
     const uint32_t unit = vok::load_le32(in);
     if (unit > VOK_PCKWCHAR_LAST) break;
@@ -120,6 +183,10 @@ void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
     in += kUnit;
     inleft -= kUnit;
   }
+  in_ref = in;
+  inleft_ref = inleft;
+  out_ref = out;
+  outleft_ref = outleft;
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ const uint32_t kUnits[] = {0x41,   0x7E,   0xB1,   0x0260,     0x0700, 0x2CBD,
                            0xE0,   0x013F, 0x3C7A, 0xFFFFFFFF, 'I',    'L',
                            'N',    '-',    '4',    'A',        0x00,   0x3C79};
 
+// Mapped units of one, two and three UTF-8 bytes.
+const uint32_t kMapped[] = {0x41,   0x7E, 0x0260, 0x0700, 0x39D2,
+                            0x0121, 0xB1, 0x2FBD, 0x0390, 0x2CBD};
+
 struct Outcome {
   size_t result;
   int err;
@@ -59,10 +63,19 @@ TEST(PckToUtf8FastPath, AgreesWithTheReaderPath) {
   std::mt19937 rng(20261221);
   for (int iter = 0; iter < 4000; ++iter) {
     Bytes input;
-    const size_t n = rng() % 40;
+    const size_t n = rng() % 80;
+    // Half the streams are long runs of mapped units with the odd special
+    // one, so that runs end at every place.
+    const bool runs = iter % 2 == 0;
     for (size_t i = 0; i < n; ++i) {
       uint32_t u = kUnits[rng() % (sizeof kUnits / sizeof kUnits[0])];
-      if (rng() % 4 == 0) u = rng() % 0x3C80;  // any value near the range
+      if (runs) {
+        u = rng() % 20 == 0
+                ? u
+                : kMapped[rng() % (sizeof kMapped / sizeof kMapped[0])];
+      } else if (rng() % 4 == 0) {
+        u = rng() % 0x3C80;  // any value near the range
+      }
       const Bytes b = vt::le32({u});
       input.insert(input.end(), b.begin(), b.end());
     }
@@ -72,7 +85,7 @@ TEST(PckToUtf8FastPath, AgreesWithTheReaderPath) {
       input.insert(input.end(), b.begin(), b.end());
     }
     const size_t cut = input.size() - (input.empty() ? 0 : rng() % 4);
-    const size_t room = rng() % 3 == 0 ? rng() % 16 : rng() % 200;
+    const size_t room = rng() % 3 == 0 ? rng() % 16 : rng() % 300;
     int behavior = 0;
     for (int bit : vt::kBehaviorBits) {
       if (rng() % 4 == 0) behavior |= bit;
