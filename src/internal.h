@@ -14,17 +14,20 @@
 
 extern "C" {
 
-// Module unit: descriptor reset and the UTF-32 reader.
+// Each module's own unit: the descriptor reset of its conversion.
 VOK_LOCAL void _icv_reset_unicode(icv_state *cd);
+
+// UTF-32 to PCK module unit: the UTF-32 reader.
 VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
                                size_t *inbytesleft, unsigned char **outbuf,
                                size_t *outbytesleft, icv_state *cd);
 
-// Module unit: UTF-8 writer behind the Unicode-output encoders.
+// Shared layer: the UTF-8 writer behind the Unicode-output encoders. It
+// writes the whole character or nothing, and counts each U+FFFD written.
 VOK_LOCAL ssize_t write_unicode(uint32_t code, unsigned char **outbuf,
                                 size_t *outbytesleft, icv_state *cd);
 
-// Module unit: character mapping.
+// UTF-32 to PCK module unit: character mapping.
 VOK_LOCAL uint16_t _vok_ucs2_to_euc16(uint16_t code);
 VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "internal.h"
+#include "wchar/pck_unit.h"
 
 namespace {
 
@@ -45,28 +46,9 @@ constexpr int decode_euc(uint32_t unit) {
   }
 }
 
-constexpr bool is_sjis_lead(uint32_t v) {
-  return (v >= 0x81u && v <= 0x9Fu) || (v >= 0xE0u && v <= 0xFCu);
-}
-constexpr bool is_sjis_trail(uint32_t v) {
-  return (v >= 0x40u && v <= 0x7Eu) || (v >= 0x80u && v <= 0xFCu);
-}
-
 // The Shift_JIS code of a PCK wide character, or kIllegal.
-constexpr int decode_pck(uint32_t unit) {
-  if (unit <= 0x7Fu) return static_cast<int>(unit);
-  if (unit >= 0xA1u && unit <= 0xDFu) return static_cast<int>(unit);
-  uint32_t sj;
-  if (unit >= 0x100u && unit <= 0x1FBCu) {
-    sj = unit + 0x8040u;
-  } else if (unit >= 0x1FBDu && unit <= 0x3C79u) {
-    sj = unit + 0xC083u;
-  } else {
-    return kIllegal;
-  }
-  if (!is_sjis_lead(sj >> 8) || !is_sjis_trail(sj & 0xFFu)) return kIllegal;
-  return static_cast<int>(sj);
-}
+constexpr int decode_pck(uint32_t unit) { return vok::pck_unit_to_sjis(unit); }
+static_assert(vok::kPckIllegal == kIllegal);
 
 using Decoder = int (*)(uint32_t);
 
