@@ -74,12 +74,16 @@ TEST(HostAllocation, FailureGivesErrorValuesNotExceptions) {
         EXPECT_TRUE(failed);
         EXPECT_TRUE(err == ENOMEM || err == EINVAL) << err;
       });
+  // However many modules the build has, a failed allocation either still
+  // lists them all or gives -1 with ENOMEM.
+  const int all = icvh_list(count_one, nullptr);
+  ASSERT_GE(all, 1);
   sweep(
       "icvh_list", [] { return icvh_list(count_one, nullptr); },
-      [](int n, bool failed, int err) {
+      [all](int n, bool failed, int err) {
         if (!failed) {
-          EXPECT_EQ(n, 1);
-        } else if (n != 1) {
+          EXPECT_EQ(n, all);
+        } else if (n != all) {
           EXPECT_EQ(n, -1);
           EXPECT_EQ(err, ENOMEM);
         }

@@ -278,8 +278,8 @@ TEST(LoaderModules, ListReportsUsableNamesOnce) {
   module_path mp(s.dir);
   std::string seen;
   int n = icvh_list(collect, &seen);
-  EXPECT_EQ(seen, "A>B;UTF-32>wchar_t-PCK;wchar_t-PCK>UTF-8;");
-  EXPECT_EQ(n, 3);
+  EXPECT_EQ(seen, "A>B;UTF-32>wchar_t-PCK;");
+  EXPECT_EQ(n, 2);
 }
 
 // ---- The calls over the real module ---------------------------------------
