@@ -1,9 +1,25 @@
 /*
- * Public declarations of the UTF-32 to PCK wide-character conversion module
- * and of the shared conversion layer it carries (policy dispatch,
- * replacement and hex encoders, readers).
+ * Public declarations of the conversion modules of the family and of the
+ * shared conversion layer each of them carries (policy dispatch,
+ * replacement and hex encoders, readers). Every module exports the same
+ * interface; they differ in their conversion:
  *
- * Everything here has C linkage and is usable from C and C++.
+ *   UTF-32_TO_wchar_t-PCK    UTF-32 (byte-order mark, else little-endian)
+ *                            to PCK wide characters; '?' and the count for
+ *                            a character without PCK code.
+ *   wchar_t-PCK_TO_UTF-8     PCK wide characters to UTF-8; U+FFFD and the
+ *                            count for a legal code without character.
+ *   wchar_t-eucJP_TO_UTF-8   EUC wide characters to UTF-8, the inverse of
+ *                            the Unicode to euc16 table; U+FFFD and the
+ *                            count for a legal code without character. The
+ *                            single bytes 0x80 to 0xFF of code set 0 (which
+ *                            __read_eucwchar gives as 0x1080 to 0x10FF) are
+ *                            such codes: no code point converts to them, so
+ *                            they have no mapping, as have code-set-2 codes
+ *                            above the half-width katakana (0xE0 to 0xFE).
+ *
+ * Wide characters are four bytes, least significant first. Everything here
+ * has C linkage and is usable from C and C++.
  */
 #ifndef VOK_ICONV_H
 #define VOK_ICONV_H
@@ -99,7 +115,7 @@ VOK_EXPORT ssize_t __icv_non_identical(unsigned char **inbuf,
 VOK_EXPORT ssize_t __icv_invalid(unsigned char **inbuf, unsigned char **outbuf,
                                  size_t *outbytesleft, icv_state *cd);
 
-/* Policy hooks, bound to this module's wide-character encoders. */
+/* Policy hooks, bound to the encoders of the module's output encoding. */
 VOK_EXPORT ssize_t __replace_hex(unsigned char byte, unsigned char **inbuf,
                                  unsigned char **outbuf, size_t *outbytesleft,
                                  icv_state *cd, int flag);
