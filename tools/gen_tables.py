@@ -667,10 +667,10 @@ def write_decode_table(flat):
 def write_euc_decode_table(flat):
     return write_two_level(
         "VOK_TABLES_EUC16_TO_UCS2_TABLE_H",
-        "euc16 -> Unicode (BMP) for the wchar_t-eucJP to UTF-8 module, indexed "
-        "by the high\n// and the low byte of the euc16 code; 0xFFFF means no "
-        "mapping. High bytes\n// without any mapping share the all-0xFFFF "
-        "block, so the lookup needs no\n// null test.",
+        "euc16 -> Unicode (BMP) for the wchar_t-eucJP to UTF-8 module, "
+        "indexed by the\n// high and the low byte of the euc16 code; 0xFFFF "
+        "means no mapping. High\n// bytes without any mapping share the "
+        "all-0xFFFF block, so the lookup needs\n// no null test.",
         "euc16_to_ucs2_", flat, lambda v: f"0x{v:04X}")
 
 
