@@ -1,9 +1,25 @@
 /*
- * The exported interface of every module of the family
- * (UTF-32_TO_wchar_t-PCK.so, wchar_t-PCK_TO_UTF-8.so): the six host entry
- * points and the shared conversion layer each module carries (descriptor,
- * policy dispatch, replacement and hex encoders, restorers, readers).
+ * The exported interface of every module of the family (listed below): the
+ * six host entry points and the shared conversion layer each module carries
+ * (descriptor, policy dispatch, replacement and hex encoders, restorers,
+ * readers).
  * Everything here has C linkage and is usable from C and C++.
+ *
+ * The modules of the family and their conversions:
+ *
+ *   UTF-32_TO_wchar_t-PCK    UTF-32 (byte-order mark, else little-endian)
+ *                            to PCK wide characters; '?' and the count for
+ *                            a character without PCK code.
+ *   wchar_t-PCK_TO_UTF-8     PCK wide characters to UTF-8; U+FFFD and the
+ *                            count for a legal code without character.
+ *   wchar_t-eucJP_TO_UTF-8   EUC wide characters to UTF-8, the inverse of
+ *                            the Unicode to euc16 table; U+FFFD and the
+ *                            count for a legal code without character. The
+ *                            single bytes 0x80 to 0xFF of code set 0 (which
+ *                            __read_eucwchar gives as 0x1080 to 0x10FF) are
+ *                            such codes: no code point converts to them, so
+ *                            they have no mapping, as have code-set-2 codes
+ *                            above the half-width katakana (0xE0 to 0xFE).
  *
  * Conventions that hold for every routine below unless it says otherwise:
  *
@@ -12,7 +28,7 @@
  *   order). A routine works on copies and stores them back only when its
  *   result is not -1; after -1 the caller's cursors are exactly as at
  *   entry, and bytes a failed writer placed past the caller's output
- *   pointer are not output. (_icv_iconv of both modules also leaves those
+ *   pointer are not output. (_icv_iconv of every module also leaves those
  *   bytes untouched.)
  * - Policy routines look backwards: a caller passes its input pointer
  *   already past the n bytes being reported; the routine reads exactly
@@ -29,8 +45,8 @@
  *   write then fails); each call of __replace_invalid_wchar,
  *   __replace_invalid_ascii and __replace_invalid_iso2022jp (before the
  *   room test); each U+FFFD the UTF-8 writer writes (after it fits; so the
- *   wchar_t-PCK to UTF-8 module counts a code without mapping only once it
- *   is written).
+ *   wide-character to UTF-8 modules count a code without mapping only once
+ *   it is written).
  * - Count before write, kept on purpose: the UTF-32 to PCK loop counts a
  *   BMP character that has no euc16 code before it writes the '?', so a
  *   call that then fails with E2BIG has already counted it and the retry
@@ -210,8 +226,8 @@ VOK_EXPORT ssize_t __icv_invalid(unsigned char **inbuf, unsigned char **outbuf,
 
 /* Policy hooks: one notation of one byte, one replacement character. The
    UTF-32 to PCK module binds them to __replace_hex_wchar and
-   __replace_invalid_wchar, the wchar_t-PCK to UTF-8 module to
-   __replace_hex_utf32 and __replace_invalid_utf32. */
+   __replace_invalid_wchar, the wide-character to UTF-8 modules
+   to __replace_hex_utf32 and __replace_invalid_utf32. */
 VOK_EXPORT ssize_t __replace_hex(unsigned char byte, unsigned char **inbuf,
                                  unsigned char **outbuf, size_t *outbytesleft,
                                  icv_state *cd, int flag);

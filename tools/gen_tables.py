@@ -6,6 +6,8 @@ Writes, into the folder given as the only argument (src/tables normally):
   ibmext_kana_tables.h    sjtoibmext and the three halfkana2zenkaku tables
   pckwchar_to_ucs2_table.h  the flat pckwchar -> Unicode table of the
                           wchar_t-PCK to UTF-8 module
+  euc16_to_ucs2_table.h   the two-level euc16 -> Unicode table of the
+                          wchar_t-eucJP to UTF-8 module
 
 Sources: JIS X 0208 and JIS X 0212 from Python's euc_jp codec, checked
 entry by entry against Tcl's independent jis0208.enc / jis0212.enc; the IBM
@@ -481,6 +483,66 @@ def build_decode(sj_of):
     return flat
 
 
+# --- The euc16 -> Unicode table (wchar_t-eucJP to UTF-8) ---------------------
+
+# euc16 codes with two sources in the forward table decode to the JIS
+# source's character.
+EUC_PICKS = {0x005C: 0x005C, 0x007E: 0x007E, 0xA1C2: 0x2016, 0xA1DD: 0x2212,
+             0xA1F1: 0x00A2, 0xA1F2: 0x00A3, 0xA2CC: 0x00AC, 0xA243: 0x00A6}
+
+
+def legal_euc16_codes():
+    """Every euc16 code that the EUC wide-character reader gives."""
+    codes = list(range(0x80))                                 # code set 0
+    codes += [0x1000 + b for b in range(0x80, 0x100)]         # single bytes
+    codes += list(range(0xA1, 0xFF))                          # code set 2
+    for b in range(0x21, 0x7F):
+        for c in range(0x21, 0x7F):
+            codes.append(((b + 0x80) << 8) + c + 0x80)         # code set 1
+            codes.append(((b + 0x80) << 8) + c)                # code set 3
+    return codes
+
+
+def build_euc_decode(table):
+    """euc16 -> code point as a 64K list; NO_MAP for no mapping.
+
+    The inverse of the forward table: a code with one source decodes to it,
+    a code with two to the JIS source. Every other code, among them the
+    single bytes 0x80 to 0xFF (0x1080 to 0x10FF) and the code-set-2 codes
+    above the half-width katakana (0xE0 to 0xFE), has no mapping.
+    """
+    sources = {}
+    for u, e in enumerate(table):
+        if e != NO_MAP:
+            sources.setdefault(e, []).append(u)
+    flat = [NO_MAP] * 0x10000
+    picks = {}
+    for e, us in sources.items():
+        if len(us) == 1:
+            flat[e] = us[0]
+            continue
+        jis = [u for u in us if u not in SECOND_SOURCES]
+        check(len(us) == 2 and len(jis) == 1,
+              f"euc16 0x{e:04X} has the sources {[hex(u) for u in us]}")
+        flat[e] = picks[e] = jis[0]
+    check(picks == EUC_PICKS, f"two-source euc16 codes {picks}")
+    decoded = [e for e in range(0x10000) if flat[e] != NO_MAP]
+    check(len(decoded) == 15183, f"{len(decoded)} euc16 codes decode")
+    legal = legal_euc16_codes()
+    check(len(legal) == len(set(legal)) == 18022,
+          f"{len(legal)} legal euc16 codes")
+    check(set(decoded) <= set(legal), "a decoded code the reader never gives")
+    check(len(legal) - len(decoded) == 2839,
+          f"{len(legal) - len(decoded)} legal euc16 codes without mapping")
+    check(all(flat[e] == NO_MAP for e in range(0x1080, 0x1100))
+          and all(flat[e] == NO_MAP for e in range(0xE0, 0xFF)),
+          "single bytes 0x80-0xFF or code set 2 above 0xDF decode")
+    # Every decoded character converts back to its code.
+    check(all(table[flat[e]] == e for e in decoded), "round trip")
+    check(0xFFFD not in (flat[e] for e in decoded), "a code decodes to U+FFFD")
+    return flat
+
+
 def build_halfkana(j208):
     inv = {u: code for code, u in j208.items()}
     s, e, j = [], [], []
@@ -540,17 +602,11 @@ def rows_of(values, per_line, label):
     return out
 
 
-def write_ucs2_table(table):
-    guard = "VOK_TABLES_UCS2_TO_EUC16_TABLE_H"
-    out = header_start(
-        guard, "Unicode (BMP) -> euc16, indexed by the high and the low byte of "
-        "the code\n// point; 0xFFFF means no mapping. High bytes without any "
-        "mapping share the\n// all-0xFFFF block _vok_tbl_ucs2_to_euc16_block_none"
-        " instead of a null index\n// entry, so the lookup needs no null test "
-        "(which GCC cannot fold in constant\n// expressions when null checks "
-        "are kept, as under -fsanitize=null).")
-    out.append("inline constexpr uint16_t "
-               "_vok_tbl_ucs2_to_euc16_block_none[256] = {")
+def write_two_level(guard, what, prefix, table, label):
+    """A 256-entry index of 256-entry blocks; high bytes without any entry
+    share the all-0xFFFF block PREFIXblock_none."""
+    out = header_start(guard, what)
+    out.append(f"inline constexpr uint16_t {prefix}block_none[256] = {{")
     out += rows_of([NO_MAP] * 256, 8, lambda k: f"0x{k:02X}")
     out.append("};")
     out.append("")
@@ -560,21 +616,31 @@ def write_ucs2_table(table):
         if all(v == NO_MAP for v in block):
             continue
         present.append(hi)
-        out.append(f"// U+{hi:02X}00")
-        out.append(f"inline constexpr uint16_t "
-                   f"_vok_tbl_ucs2_to_euc16_block_{hi:02X}[256] = {{")
-        out += rows_of(block, 8, lambda k, hi=hi: f"U+{(hi << 8) + k:04X}")
+        out.append(f"// {label(hi << 8)}")
+        out.append(f"inline constexpr uint16_t {prefix}block_{hi:02X}[256] = {{")
+        out += rows_of(block, 8, lambda k, hi=hi: label((hi << 8) + k))
         out.append("};")
         out.append("")
-    out.append("inline constexpr const uint16_t "
-               "*_vok_tbl_ucs2_to_euc16_index[256] = {")
+    out.append(f"inline constexpr const uint16_t *{prefix}index[256] = {{")
     for hi in range(256):
-        ref = (f"_vok_tbl_ucs2_to_euc16_block_{hi:02X}" if hi in present
-               else "_vok_tbl_ucs2_to_euc16_block_none")
-        out.append(f"    /* U+{hi:02X}00 */ {ref},")
+        ref = (f"{prefix}block_{hi:02X}" if hi in present
+               else f"{prefix}block_none")
+        out.append(f"    /* {label(hi << 8)} */ {ref},")
     out.append("};")
     out += header_end(guard)
     return "\n".join(out)
+
+
+def write_ucs2_table(table):
+    return write_two_level(
+        "VOK_TABLES_UCS2_TO_EUC16_TABLE_H",
+        "Unicode (BMP) -> euc16, indexed by the high and the low byte of "
+        "the code\n// point; 0xFFFF means no mapping. High bytes without any "
+        "mapping share the\n// all-0xFFFF block _vok_tbl_ucs2_to_euc16_block_none"
+        " instead of a null index\n// entry, so the lookup needs no null test "
+        "(which GCC cannot fold in constant\n// expressions when null checks "
+        "are kept, as under -fsanitize=null).",
+        "_vok_tbl_ucs2_to_euc16_", table, lambda v: f"U+{v:04X}")
 
 
 def write_ibmext_kana(sjtoibmext, s, e, j):
@@ -618,6 +684,16 @@ def write_decode_table(flat):
     return "\n".join(out)
 
 
+def write_euc_decode_table(flat):
+    return write_two_level(
+        "VOK_TABLES_EUC16_TO_UCS2_TABLE_H",
+        "euc16 -> Unicode (BMP) for the wchar_t-eucJP to UTF-8 module, "
+        "indexed by the\n// high and the low byte of the euc16 code; 0xFFFF "
+        "means no mapping. High\n// bytes without any mapping share the "
+        "all-0xFFFF block, so the lookup needs\n// no null test.",
+        "euc16_to_ucs2_", flat, lambda v: f"0x{v:04X}")
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(f"usage: {COMMAND.replace('src/tables', 'OUTDIR')}\n")
@@ -628,6 +704,7 @@ def main(argv):
         sj_of = check_pck_results(table, sjtoibmext)
         s, e, j = build_halfkana(j208)
         decode_flat = build_decode(sj_of)
+        euc_decode = build_euc_decode(table)
     except GenError as err:
         sys.stderr.write(f"gen_tables.py: {err}\n")
         return 1
@@ -635,6 +712,7 @@ def main(argv):
         "ucs2_to_euc16_table.h": write_ucs2_table(table),
         "ibmext_kana_tables.h": write_ibmext_kana(sjtoibmext, s, e, j),
         "pckwchar_to_ucs2_table.h": write_decode_table(decode_flat),
+        "euc16_to_ucs2_table.h": write_euc_decode_table(euc_decode),
     }
     os.makedirs(outdir, exist_ok=True)
     for name, text in files.items():

@@ -1,5 +1,5 @@
-// Opening and resetting a descriptor of the PCK wide-character to UTF-8
-// conversion.
+// Opening and resetting a descriptor of a wide-character to UTF-8
+// conversion; part of the own unit of each module that writes UTF-8.
 #include "internal.h"
 
 extern "C" {

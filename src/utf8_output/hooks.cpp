@@ -1,6 +1,7 @@
 // The policy layer reaches the output encoding only through these two hooks;
-// this module writes UTF-8, so they go to the Unicode-output encoders, whose
-// arguments and results are those of the hooks.
+// the modules that write UTF-8 bind them to the Unicode-output encoders,
+// whose arguments and results are those of the hooks. Part of the own unit of
+// each such module.
 #include "internal.h"
 
 extern "C" {
