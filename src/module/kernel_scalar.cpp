@@ -16,18 +16,15 @@ namespace {
 constexpr uint64_t bytes_word(unsigned b0, unsigned b1, unsigned b2,
                               unsigned b3) {
   // Two little-endian units of the given bytes, in host order.
-  const unsigned char b[8] = {static_cast<unsigned char>(b0),
-                              static_cast<unsigned char>(b1),
-                              static_cast<unsigned char>(b2),
-                              static_cast<unsigned char>(b3),
-                              static_cast<unsigned char>(b0),
-                              static_cast<unsigned char>(b1),
-                              static_cast<unsigned char>(b2),
-                              static_cast<unsigned char>(b3)};
+  const unsigned char b[8] = {
+      static_cast<unsigned char>(b0), static_cast<unsigned char>(b1),
+      static_cast<unsigned char>(b2), static_cast<unsigned char>(b3),
+      static_cast<unsigned char>(b0), static_cast<unsigned char>(b1),
+      static_cast<unsigned char>(b2), static_cast<unsigned char>(b3)};
   uint64_t w = 0;
   for (int i = 0; i < 8; ++i) {
-    const int shift = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 8 * i
-                                                                : 8 * (7 - i);
+    const int shift =
+        __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 8 * i : 8 * (7 - i);
     w |= static_cast<uint64_t>(b[i]) << shift;
   }
   return w;
@@ -69,10 +66,12 @@ template <bool kLittleEndian, bool kNul>
 size_t run(const unsigned char *in, unsigned char *out, size_t units,
            const Flags &flags, uint64_t &questions) {
   size_t i = 0;
+  const bool substitute = !flags.non_identical_policy;
   // One block of eight: looked up at once, or unit by unit when it holds
-  // anything special. False when the run stops in it, at `i`.
+  // anything else. False when the run stops in it, at `i`.
   auto block = [&]() {
-    if (lookup_block<kLittleEndian, kNul>(in + i * kUnit, out + i * kUnit)) {
+    if (lookup_block<kLittleEndian, kNul, false>(
+            in + i * kUnit, out + i * kUnit, substitute, questions)) {
       i += kBlock;
       return true;
     }
@@ -107,11 +106,13 @@ size_t scalar_kernel(const unsigned char *in, unsigned char *out, size_t units,
                : exact_units<false>(in, out, 0, units, flags, questions);
   }
   if (flags.little_endian) {
-    return flags.stop_at_nul ? run<true, true>(in, out, units, flags, questions)
-                             : run<true, false>(in, out, units, flags, questions);
+    return flags.stop_at_nul
+               ? run<true, true>(in, out, units, flags, questions)
+               : run<true, false>(in, out, units, flags, questions);
   }
-  return flags.stop_at_nul ? run<false, true>(in, out, units, flags, questions)
-                           : run<false, false>(in, out, units, flags, questions);
+  return flags.stop_at_nul
+             ? run<false, true>(in, out, units, flags, questions)
+             : run<false, false>(in, out, units, flags, questions);
 }
 
 }  // namespace vok::kernels

@@ -71,9 +71,8 @@ inline void store_pckwchar(unsigned char *p, uint32_t v) {
 // unit that needs the character-by-character path and returns its index
 // (end when there is none).
 template <bool kLittleEndian>
-inline size_t exact_units(const unsigned char *in, unsigned char *out,
-                          size_t i, size_t end, const Flags &flags,
-                          uint64_t &questions) {
+inline size_t exact_units(const unsigned char *in, unsigned char *out, size_t i,
+                          size_t end, const Flags &flags, uint64_t &questions) {
   for (; i < end; ++i) {
     const uint32_t u = load_unit<kLittleEndian>(in + i * kUnit);
     if ((u == 0 && flags.stop_at_nul) ||
@@ -98,30 +97,70 @@ inline size_t exact_units(const unsigned char *in, unsigned char *out,
   return i;
 }
 
-// Eight BMP units looked up without a branch per unit; written only when
-// none of them is special (a table marker, or U+0000 with kNul), else
-// false and nothing written. Every pckwchar is below 0x4000 and only
-// U+0000 gives 0, so bit 15 of the OR of (v - kNul) tells.
-template <bool kLittleEndian, bool kNul>
-inline bool lookup_block(const unsigned char *in, unsigned char *out) {
-  uint32_t u[kBlock];
-  uint32_t any = 0;
+// Eight units looked up without a branch per unit. The pckwchar values are
+// paired into 64-bit words: every pckwchar is below 0x4000 and only U+0000
+// gives 0, so bit 15 of each half of the OR of the words (less one per half
+// with kNul) tells whether any unit is special. With `substitute` (no
+// policy for characters without PCK code) those characters become '?' and
+// are counted in `questions`, still without a branch per unit. Written only
+// when no unit needs the character-by-character path (astral values, table
+// markers other than the substituted ones, U+0000 with kNul), else false
+// and nothing written. With kBmpKnown the caller has already made sure that
+// no unit is above U+FFFF.
+template <bool kLittleEndian, bool kNul, bool kBmpKnown>
+inline bool lookup_block(const unsigned char *in, unsigned char *out,
+                         bool substitute, uint64_t &questions) {
+  if (!kBmpKnown) {
+    uint32_t any = 0;
 #pragma GCC unroll 8
-  for (size_t k = 0; k < kBlock; ++k) {
-    u[k] = load_unit<kLittleEndian>(in + k * kUnit);
-    any |= u[k];
+    for (size_t k = 0; k < kBlock; ++k) {
+      any |= load_unit<kLittleEndian>(in + k * kUnit);
+    }
+    if (any >= 0x10000) return false;
   }
-  if (any >= 0x10000) return false;
-  uint32_t v[kBlock];
-  uint32_t special = 0;
-#pragma GCC unroll 8
-  for (size_t k = 0; k < kBlock; ++k) {
-    v[k] = ucs2_to_pckwchar_flat[u[k]];
-    special |= v[k] - (kNul ? 1u : 0u);
+  constexpr uint64_t kOnes = 0x0000000100000001u;
+  constexpr uint64_t kBit15 = 0x0000800000008000u;
+  constexpr uint64_t kBit16 = 0x0001000000010000u;
+  uint64_t w[kBlock / 2];
+  uint64_t special = 0;
+#pragma GCC unroll 4
+  for (size_t k = 0; k < kBlock / 2; ++k) {
+    const uint64_t lo =
+        ucs2_to_pckwchar_flat[load_unit<kLittleEndian>(in + 2 * k * kUnit)];
+    const uint64_t hi = ucs2_to_pckwchar_flat[load_unit<kLittleEndian>(
+        in + (2 * k + 1) * kUnit)];
+    w[k] = lo | hi << 32;
+    special |= kNul ? w[k] - kOnes : w[k];
   }
-  if ((special & 0x8000u) != 0) return false;
-#pragma GCC unroll 8
-  for (size_t k = 0; k < kBlock; ++k) store_pckwchar(out + k * kUnit, v[k]);
+  if ((special & kBit15) != 0) {
+    if (!substitute) return false;
+    // Per half h (at most 0xFFFF): h + 1 reaches bit 16 only for the
+    // illegal marker, h + 2 also for the no-PCK marker.
+    uint64_t stop = 0;
+    uint64_t count = 0;
+#pragma GCC unroll 4
+    for (size_t k = 0; k < kBlock / 2; ++k) {
+      stop |= (w[k] + kOnes) & kBit16;
+      if (kNul) {
+        stop |= ((w[k] & 0xFFFFFFFFu) - 1) | ((w[k] >> 32) - 1);
+      }
+      const uint64_t no_pck = ((w[k] + 2 * kOnes) & kBit16) >> 16;
+      count += no_pck;
+      w[k] -= no_pck * (kFlatNoPck - kQuestionMark);
+    }
+    if ((stop & (kBit16 | (kNul ? uint64_t{1} << 63 : 0))) != 0) return false;
+    questions += (count & 0xFFFFFFFFu) + (count >> 32);
+  }
+#pragma GCC unroll 4
+  for (size_t k = 0; k < kBlock / 2; ++k) {
+    unsigned char *p = out + 2 * k * kUnit;
+    if (kHostLittleEndian) {
+      std::memcpy(p, &w[k], sizeof w[k]);
+    } else {
+      store_pckwchar(p, static_cast<uint32_t>(w[k]));
+      store_pckwchar(p + kUnit, static_cast<uint32_t>(w[k] >> 32));
+    }
+  }
   return true;
 }
 
