@@ -123,7 +123,7 @@ namespace {
 // is chosen on every call from what the C library reports about the CPU,
 // so nothing needs setting up at load time; runs too short for a vector
 // chunk take the portable kernel without asking.
-kernels::Kernel kernel_for(Path path, size_t units) {
+kernels::Kernel kernel_for(Path path, [[maybe_unused]] size_t units) {
   switch (path) {
     case Path::kCharacters:
       return nullptr;
