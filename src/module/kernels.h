@@ -125,10 +125,20 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
   uint64_t special = 0;
 #pragma GCC unroll 4
   for (size_t k = 0; k < kBlock / 2; ++k) {
-    const uint64_t lo =
-        ucs2_to_pckwchar_flat[load_unit<kLittleEndian>(in + 2 * k * kUnit)];
-    const uint64_t hi = ucs2_to_pckwchar_flat[load_unit<kLittleEndian>(
-        in + (2 * k + 1) * kUnit)];
+    const unsigned char *p = in + 2 * k * kUnit;
+    uint32_t u0, u1;
+    if (kLittleEndian == kHostLittleEndian) {
+      // Two units in one load: fewer loads, which bound this loop.
+      uint64_t x;
+      std::memcpy(&x, p, sizeof x);
+      u0 = static_cast<uint32_t>(kHostLittleEndian ? x : x >> 32);
+      u1 = static_cast<uint32_t>(kHostLittleEndian ? x >> 32 : x);
+    } else {
+      u0 = load_unit<kLittleEndian>(p);
+      u1 = load_unit<kLittleEndian>(p + kUnit);
+    }
+    const uint64_t lo = ucs2_to_pckwchar_flat[u0];
+    const uint64_t hi = ucs2_to_pckwchar_flat[u1];
     w[k] = lo | hi << 32;
     special |= kNul ? w[k] - kOnes : w[k];
   }
