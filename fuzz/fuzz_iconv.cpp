@@ -5,10 +5,11 @@
 // exceeds the room and nothing past the reported output is touched, a
 // failure leaves the cursors at the start of the failing unit, a success
 // returns the running count. Every call is repeated on copies of the
-// descriptor through the character-by-character path and through each
-// kernel of the fast path, which must all do exactly the same. The stream as a
-// whole must come out as one call over the whole input gives it, where
-// splitting cannot legitimately change the outcome.
+// descriptor through the character-by-character path and through the
+// portable kernel (the call itself takes the best kernel of the CPU), which
+// must both do exactly the same. The stream as a whole must come out as one
+// call over the whole input gives it, where splitting cannot legitimately
+// change the outcome.
 #include <cerrno>
 #include <cstring>
 
@@ -100,9 +101,10 @@ CallResult checked_call(icv_state *cd, const fz::Bytes &input, size_t room) {
   FUZZ_CHECK(slow_out == outbuf);
   FUZZ_CHECK(std::memcmp(&slow_cd, cd, sizeof slow_cd) == 0);
 
-  // Each kernel on its own, from the descriptor as it was before the call.
-  for (vok::Path path : {vok::Path::kScalar, vok::Path::kAvx2}) {
-    if (!vok::path_available(path)) continue;
+  // _icv_iconv took the best kernel of this CPU; the portable one, from the
+  // descriptor as it was before the call, must do the same.
+  {
+    const vok::Path path = vok::Path::kScalar;
     icv_state k_cd = before;
     fz::Bytes k_in = input;
     fz::Bytes k_out(room, kFill);
