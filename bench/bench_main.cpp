@@ -1,8 +1,9 @@
 // Side-by-side throughput of the module, the system iconv (CP932), ICU
-// (windows-31j) and memcpy on the same seeded UTF-32LE streams, plus a
-// host-style run with a small output buffer and the per-call cost of
-// one-shot string conversions. Every figure is the median of several
-// repetitions in this one run.
+// (windows-31j) and the copy floor (memcpy and a 32-byte load/store loop)
+// on the same seeded UTF-32LE streams, plus a host-style run with a small
+// output buffer and the cost of one-shot string conversions, long and
+// short. Every figure is the median of several repetitions in this one
+// run, and the run ends with the list of targets, each PASS or FAIL.
 //
 //   vok_bench [--quick] [--large=CHARS] [--small=CHARS] [--reps=N] [--seed=N]
 #include <iconv.h>
@@ -24,6 +25,7 @@
 #include <unicode/ucnv.h>
 #endif
 
+#include "copy_floor.h"
 #include "corpus.h"
 #include "vok_iconv.h"
 
@@ -257,7 +259,9 @@ struct Stream {
 struct Row {
   const char *name;
   size_t chars;
-  double module, glibc, icu, memcpy_t;  // seconds per stream
+  double module, glibc, icu, memcpy_t, loop_t;  // seconds per stream
+  // The copy floor: the faster of memcpy and the 32-byte loop.
+  double floor_t() const { return std::min(memcpy_t, loop_t); }
 };
 
 double mchars(size_t chars, double t) {
@@ -329,8 +333,14 @@ Options parse(int argc, char **argv) {
 }
 
 void target(const char *what, double value, bool pass, const char *unit) {
-  std::printf("  [%s] %-58s %6.2f%s\n", pass ? "PASS" : "FAIL", what, value,
+  std::printf("  [%s] %-60s %6.2f%s\n", pass ? "PASS" : "FAIL", what, value,
               unit);
+}
+
+std::string fmt(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
 }
 
 }  // namespace
@@ -420,24 +430,28 @@ int main(int argc, char **argv) {
         std::memcpy(out.data(), s.bytes.data(), chars * 4);
         clobber();
       });
+      fs.push_back([&] {
+        floor_copy::copy32(out.data(), s.bytes.data(), chars * 4);
+        clobber();
+      });
     }
     const std::vector<double> t = median_seconds(opt, fs);
     const size_t per = fs.size() / streams.size();
     for (size_t i = 0; i < streams.size(); ++i) {
       const double *m = &t[i * per];
-      Row r{streams[i].name, chars, m[0], m[1], 0, m[per - 1]};
-      if (per == 4) r.icu = m[2];
+      Row r{streams[i].name, chars, m[0], m[1], 0, m[per - 2], m[per - 1]};
+      if (per == 5) r.icu = m[2];
       rows.push_back(r);
     }
   }
 
   std::printf(
       "throughput in million characters per second (Mchar/s)\n"
-      "%-15s %7s %9s %9s %9s %9s %10s %8s %11s\n",
-      "stream", "chars", "module", "glibc", "ICU", "memcpy", "mod/glibc",
-      "mod/ICU", "mod/memcpy");
-  std::printf("%-15s %7s %9s %9s %9s %9s %10s %8s %11s\n", "", "", "", "", "",
-              "", "speed", "speed", "time");
+      "%-15s %7s %8s %7s %7s %8s %8s %9s %8s %8s\n",
+      "stream", "chars", "module", "glibc", "ICU", "memcpy", "32B loop",
+      "mod/glibc", "mod/ICU", "mod/floor");
+  std::printf("%-15s %7s %8s %7s %7s %8s %8s %9s %8s %8s\n", "", "", "", "", "",
+              "", "", "speed", "speed", "time");
   for (const Row &r : rows) {
     char icu_rate[16] = "n/a";
     char icu_ratio[16] = "n/a";
@@ -445,16 +459,18 @@ int main(int argc, char **argv) {
       std::snprintf(icu_rate, sizeof icu_rate, "%.1f", mchars(r.chars, r.icu));
       std::snprintf(icu_ratio, sizeof icu_ratio, "%.2fx", r.icu / r.module);
     }
-    std::printf("%-15s %7s %9.1f %9.1f %9s %9.1f %9.2fx %8s %10.2fx\n", r.name,
-                size_label(r.chars).c_str(), mchars(r.chars, r.module),
+    std::printf("%-15s %7s %8.1f %7.1f %7s %8.1f %8.1f %8.2fx %8s %7.2fx\n",
+                r.name, size_label(r.chars).c_str(), mchars(r.chars, r.module),
                 mchars(r.chars, r.glibc), icu_rate, mchars(r.chars, r.memcpy_t),
-                r.glibc / r.module, icu_ratio, r.module / r.memcpy_t);
+                mchars(r.chars, r.loop_t), r.glibc / r.module, icu_ratio,
+                r.module / r.floor_t());
   }
   std::printf(
       "  module writes 4 bytes per character, glibc and ICU 1 or 2; memcpy "
-      "copies the\n  UTF-32 input (4 bytes per character). On "
-      "jis0212-no-pck glibc runs in its\n  skip mode (CP932//IGNORE) and ICU "
-      "with its default substitution.\n\n");
+      "and the 32-byte\n  load/store loop copy the UTF-32 input (4 bytes per "
+      "character); the floor is the\n  faster of the two. On jis0212-no-pck "
+      "glibc runs in its skip mode (CP932//IGNORE)\n  and ICU with its "
+      "default substitution.\n\n");
 
   // A host that offers 4 KiB of output at a time, against one call.
   const Stream &jp = streams[0];
@@ -463,7 +479,7 @@ int main(int argc, char **argv) {
   std::printf(
       "host-style: japanese stream, 4 KiB output drained on every E2BIG\n");
   std::printf("%-8s %12s %12s %8s\n", "chars", "single", "4 KiB", "ratio");
-  double host_ratio_large = 0;
+  double host_ratio[2] = {0, 0};
   for (size_t chars : {opt.large, opt.small}) {
     const std::vector<double> t = median_seconds(
         opt, {[&] { module.convert(jp.bytes, chars, out.data(), cap); },
@@ -473,19 +489,26 @@ int main(int argc, char **argv) {
                   die("host-style run lost output");
                 }
               }});
-    const double single = t[0];
-    const double drained = t[1];
-    if (chars == opt.large) host_ratio_large = single / drained;
+    host_ratio[chars == opt.large ? 0 : 1] = t[0] / t[1];
     std::printf("%-8s %7.1f Mc/s %7.1f Mc/s %7.2fx\n",
-                size_label(chars).c_str(), mchars(chars, single),
-                mchars(chars, drained), single / drained);
+                size_label(chars).c_str(), mchars(chars, t[0]),
+                mchars(chars, t[1]), t[0] / t[1]);
   }
   std::printf("\n");
 
-  // One-shot conversions of short strings: open, convert, end-of-input
-  // call and close in every call.
-  std::printf("one-shot strings (_icv_iconvstr), japanese text, per call\n");
-  for (size_t n : {size_t{8}, size_t{32}}) {
+  // One-shot conversions (open, convert, end-of-input call, close in every
+  // call) against reset + one _icv_iconv call on an open descriptor, on the
+  // same japanese text; the small calls with what they cost over the
+  // per-character rate of the long string.
+  std::printf(
+      "one-shot strings (_icv_iconvstr) against reset + _icv_iconv on an "
+      "open descriptor,\njapanese text\n");
+  std::printf("%-8s %14s %12s %14s %12s\n", "chars", "iconvstr", "over rate",
+              "reset+iconv", "over rate");
+  double str_ratio = 0;
+  double per_char_str = 0;
+  double per_char_iconv = 0;
+  for (size_t n : {opt.small, size_t{1}, size_t{8}, size_t{32}}) {
     Bytes str(jp.bytes.begin(), jp.bytes.begin() + static_cast<long>(n * 4));
     Bytes sout(n * 4);
     const std::vector<double> t = median_seconds(
@@ -501,27 +524,59 @@ int main(int argc, char **argv) {
                 clobber();
               },
               [&] { module.convert(str, n, sout.data(), sout.size()); }});
-    std::printf(
-        "  %2zu chars: %7.1f ns per call  (reset + _icv_iconv on an open "
-        "descriptor: %.1f ns)\n",
-        n, t[0] * 1e9, t[1] * 1e9);
+    if (n == opt.small) {
+      str_ratio = t[0] / t[1];
+      per_char_str = t[0] / static_cast<double>(n);
+      per_char_iconv = t[1] / static_cast<double>(n);
+      std::printf("%-8s %11.1f us %12s %11.1f us %12s\n", size_label(n).c_str(),
+                  t[0] * 1e6, "", t[1] * 1e6, "");
+    } else {
+      const double dn = static_cast<double>(n);
+      std::printf("%-8zu %11.1f ns %9.1f ns %11.1f ns %9.1f ns\n", n,
+                  t[0] * 1e9, (t[0] - dn * per_char_str) * 1e9, t[1] * 1e9,
+                  (t[1] - dn * per_char_iconv) * 1e9);
+    }
   }
-  std::printf("\n");
+  std::printf(
+      "  per character at %s: iconvstr %.2f ns, reset+iconv %.2f ns\n\n",
+      size_label(opt.small).c_str(), per_char_str * 1e9, per_char_iconv * 1e9);
 
   const Row &jl = rows[0];
-  const Row &jis = rows[2];
-  std::printf("targets (%s characters%s)\n", size_label(opt.large).c_str(),
+  const Row &al = rows[1];
+  const Row &xl = rows[2];
+  const Row &js = rows[3];
+  const Row &as = rows[4];
+  const Row &xs = rows[5];
+  std::printf("targets (one run, interleaved medians%s)\n",
               opt.quick ? "; --quick: informative only" : "");
-  const double vs_glibc = jl.glibc / jl.module;
-  const double vs_memcpy = jl.module / jl.memcpy_t;
-  const double jis_rate = jl.module / jis.module;
-  target("japanese: module chars/s >= 3x glibc", vs_glibc, vs_glibc >= 3.0,
-         "x");
-  target("japanese: module time <= 3x memcpy time", vs_memcpy, vs_memcpy <= 3.0,
-         "x");
-  target("host-style 4 KiB rate >= 0.8x single call", host_ratio_large,
-         host_ratio_large >= 0.8, "x");
-  target("jis0212-no-pck rate >= 0.5x japanese rate", jis_rate, jis_rate >= 0.5,
-         "x");
+  auto at_most = [](const std::string &what, double v, double limit) {
+    target((what + " <= " + fmt(limit)).c_str(), v, v <= limit, "x");
+  };
+  auto at_least = [](const std::string &what, double v, double limit) {
+    target((what + " >= " + fmt(limit)).c_str(), v, v >= limit, "x");
+  };
+  const std::string L = size_label(opt.large);
+  const std::string S = size_label(opt.small);
+  at_most("japanese " + L + ": module time / copy floor",
+          jl.module / jl.floor_t(), 1.3);
+  at_most("ascii " + L + ": module time / copy floor", al.module / al.floor_t(),
+          1.15);
+  at_most("japanese " + S + ": module time / copy floor",
+          js.module / js.floor_t(), 4.5);
+  at_most("ascii " + S + ": module time / copy floor", as.module / as.floor_t(),
+          1.6);
+  at_least("japanese " + L + ": module speed / glibc CP932",
+           jl.glibc / jl.module, 7.0);
+  at_least("japanese " + S + ": module speed / glibc CP932",
+           js.glibc / js.module, 7.0);
+  at_least("jis0212-no-pck " + L + ": rate / japanese rate",
+           jl.module / xl.module, 0.5);
+  at_least("jis0212-no-pck " + S + ": rate / japanese rate",
+           js.module / xs.module, 0.5);
+  at_least("host-style 4 KiB " + L + ": rate / single call", host_ratio[0],
+           0.8);
+  at_least("host-style 4 KiB " + S + ": rate / single call", host_ratio[1],
+           0.8);
+  at_most("_icv_iconvstr " + S + ": time / _icv_iconv", str_ratio, 1.25);
   return 0;
 }

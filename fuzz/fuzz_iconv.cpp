@@ -4,10 +4,12 @@
 // Checked on every call: the cursors agree with the counts, output never
 // exceeds the room and nothing past the reported output is touched, a
 // failure leaves the cursors at the start of the failing unit, a success
-// returns the running count. Every call is repeated on a copy of the
-// descriptor through the character-by-character path, which must do exactly
-// the same. The stream as a whole must come out as one call over the whole
-// input gives it, where splitting cannot legitimately change the outcome.
+// returns the running count. Every call is repeated on copies of the
+// descriptor through the character-by-character path and through the
+// portable kernel (the call itself takes the best kernel of the CPU), which
+// must both do exactly the same. The stream as a whole must come out as one
+// call over the whole input gives it, where splitting cannot legitimately
+// change the outcome.
 #include <cerrno>
 #include <cstring>
 
@@ -53,7 +55,8 @@ CallResult checked_call(icv_state *cd, const fz::Bytes &input, size_t room) {
   char *op = reinterpret_cast<char *>(outbuf.data());
   size_t outleft = room;
 
-  icv_state slow_cd = *cd;
+  const icv_state before = *cd;
+  icv_state slow_cd = before;
   fz::Bytes slow_in = input;
   fz::Bytes slow_out(room, kFill);
   char *sip = reinterpret_cast<char *>(slow_in.data());
@@ -97,6 +100,27 @@ CallResult checked_call(icv_state *cd, const fz::Bytes &input, size_t room) {
   FUZZ_CHECK(sinleft == inleft && soutleft == outleft);
   FUZZ_CHECK(slow_out == outbuf);
   FUZZ_CHECK(std::memcmp(&slow_cd, cd, sizeof slow_cd) == 0);
+
+  // _icv_iconv took the best kernel of this CPU; the portable one, from the
+  // descriptor as it was before the call, must do the same.
+  {
+    const vok::Path path = vok::Path::kScalar;
+    icv_state k_cd = before;
+    fz::Bytes k_in = input;
+    fz::Bytes k_out(room, kFill);
+    char *kip = reinterpret_cast<char *>(k_in.data());
+    size_t kinleft = k_in.size();
+    char *kop = reinterpret_cast<char *>(k_out.data());
+    size_t koutleft = room;
+    errno = 0;
+    const size_t kres =
+        vok::convert(&k_cd, &kip, &kinleft, &kop, &koutleft, path);
+    FUZZ_CHECK(kres == res);
+    if (res == static_cast<size_t>(-1)) FUZZ_CHECK(errno == err);
+    FUZZ_CHECK(kinleft == inleft && koutleft == outleft);
+    FUZZ_CHECK(k_out == outbuf);
+    FUZZ_CHECK(std::memcmp(&k_cd, cd, sizeof k_cd) == 0);
+  }
   return {res, err, consumed, written, std::move(outbuf)};
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project and converts the bundled sample text to wchar_t-PCK:
-# first the readable --explain view, then the binary stream and its size.
+# Builds the project (the module, icvconv and the glibc bridge: everything
+# the README uses) and converts the bundled sample text to wchar_t-PCK:
+# first the readable --explain view, then the binary stream and its size,
+# then the same through the system's iconv and the bridge.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,9 +17,11 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DICV_BUILD_TESTS="$tests"
 fi
-cmake --build "$build" --target icvconv vok_module
+cmake --build "$build" --target icvconv vok_module vok_gconv_bridge
 
 icvconv="$build/host/icvconv"
+# Programs run from the build tree find the build's modules here.
+export ICV_MODULE_PATH="$build/modules"
 
 echo
 echo "== Conversions found"
@@ -45,5 +49,15 @@ if cmp -s "$out" "$root/samples/sample.pckwchar"; then
   echo "output matches samples/sample.pckwchar"
 else
   echo "output differs from samples/sample.pckwchar" >&2
+  exit 1
+fi
+
+echo
+echo "== GCONV_PATH=$build/gconv iconv -f UTF-8 -t WCHAR_T-PCK"
+if GCONV_PATH="$build/gconv" iconv -f UTF-8 -t WCHAR_T-PCK "$sample" |
+  cmp -s - "$root/samples/sample.pckwchar"; then
+  echo "the system's iconv, through the bridge, gives the same bytes"
+else
+  echo "the system's iconv through the bridge gives different bytes" >&2
   exit 1
 fi

@@ -13,6 +13,10 @@ have clang++ || need+=(clang)
 have clang-format || need+=(clang-format)
 have python3 || need+=(python3)
 have iconv || need+=(libc-bin)
+have pkg-config || need+=(pkg-config)
+have readelf || need+=(binutils)
+have groff || need+=(groff-base)
+have xmllint || need+=(libxml2-utils) # the bridge test runs xmllint --encode
 for p in libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libclang-rt-14-dev libtcl8.6; do
   pkg_installed "$p" || need+=("$p")
 done

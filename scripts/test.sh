@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a warnings-as-errors build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# extra stages in scripts/test.d (thread sanitizer, fuzzing, ...).
+# extra stages in scripts/test.d (thread sanitizer, fuzzing, install, ...).
+# Runs from a git clone or from a source tarball.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,7 +13,7 @@ all_stages() {
   bash scripts/setup.sh
 
   stage "format check"
-  git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+  bash scripts/check_format.sh
 
   stage "build (warnings are errors)"
   cmake -S . -B build -G Ninja -DICV_WERROR=ON

@@ -14,17 +14,20 @@
 
 extern "C" {
 
-// Module unit: descriptor reset and the UTF-32 reader.
+// Each module's own unit: the descriptor reset of its conversion.
 VOK_LOCAL void _icv_reset_unicode(icv_state *cd);
+
+// UTF-32 to PCK module unit: the UTF-32 reader.
 VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
                                size_t *inbytesleft, unsigned char **outbuf,
                                size_t *outbytesleft, icv_state *cd);
 
-// Module unit: UTF-8 writer behind the Unicode-output encoders.
+// Shared layer: the UTF-8 writer behind the Unicode-output encoders. It
+// writes the whole character or nothing, and counts each U+FFFD written.
 VOK_LOCAL ssize_t write_unicode(uint32_t code, unsigned char **outbuf,
                                 size_t *outbytesleft, icv_state *cd);
 
-// Module unit: character mapping.
+// UTF-32 to PCK module unit: character mapping.
 VOK_LOCAL uint16_t _vok_ucs2_to_euc16(uint16_t code);
 VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 
@@ -32,10 +35,24 @@ VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 
 namespace vok {
 
-// The conversion behind _icv_iconv. With fast false every character takes
-// the character-by-character path; the results must be the same.
+// The ways the conversion behind _icv_iconv can take through runs of
+// ordinary characters: none (every character by the character-by-character
+// path), one of the kernels, or the best kernel this build and CPU offer,
+// which is what _icv_iconv takes. Every way must give the same results.
+enum class Path { kCharacters, kScalar, kAvx2, kBest };
+
+// Whether this build can take `path` on this CPU.
+bool path_available(Path path);
+
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
-               size_t *outbytesleft, bool fast);
+               size_t *outbytesleft, Path path);
+
+// With fast false every character takes the character-by-character path.
+inline size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft,
+                      char **outbuf, size_t *outbytesleft, bool fast) {
+  return convert(cd, inbuf, inbytesleft, outbuf, outbytesleft,
+                 fast ? Path::kBest : Path::kCharacters);
+}
 
 // The six characters of the hex notation of one byte: a two-letter marker,
 // two hyphens and two upper-case hexadecimal digits, high digit first.

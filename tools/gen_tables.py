@@ -4,6 +4,10 @@
 Writes, into the folder given as the only argument (src/tables normally):
   ucs2_to_euc16_table.h   the two-level Unicode (BMP) -> euc16 table
   ibmext_kana_tables.h    sjtoibmext and the three halfkana2zenkaku tables
+  pckwchar_to_ucs2_table.h  the flat pckwchar -> Unicode table of the
+                          wchar_t-PCK to UTF-8 module
+  euc16_to_ucs2_table.h   the two-level euc16 -> Unicode table of the
+                          wchar_t-eucJP to UTF-8 module
 
 Sources: JIS X 0208 and JIS X 0212 from Python's euc_jp codec, checked
 entry by entry against Tcl's independent jis0208.enc / jis0212.enc; the IBM
@@ -14,7 +18,9 @@ without writing anything.
 Usage: /usr/bin/python3 tools/gen_tables.py src/tables
 """
 
+import functools
 import os
+import re
 import sys
 import unicodedata
 
@@ -114,11 +120,32 @@ def sj_index_to_code(i):
     return 0xFA40 + i + 64 * (i // 192)
 
 
+@functools.lru_cache(maxsize=None)
+def pckwchar_offsets():
+    """The offsets of the two two-byte runs, from include/vok_pckwchar.h."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                          "include", "vok_pckwchar.h")
+    with open(header, encoding="ascii") as f:
+        found = dict(re.findall(
+            r"#define (VOK_PCK_(?:LOW|HIGH)_OFFSET) (0x[0-9A-F]+)u", f.read()))
+    check(len(found) == 2, f"{header}: offsets not found")
+    return (int(found["VOK_PCK_LOW_OFFSET"], 16),
+            int(found["VOK_PCK_HIGH_OFFSET"], 16))
+
+
+def sjis_of_pckwchar(w):
+    low, high = pckwchar_offsets()
+    if w <= 0xFF:
+        return w
+    return w + low if w <= 0x1FBC else w + high
+
+
 def pckwchar2(code):
+    low, high = pckwchar_offsets()
     if 0x8140 <= code <= 0x9FFC:
-        return code - 0x8040
+        return code - low
     if 0xE040 <= code <= 0xFCFC:
-        return code - 0xC083
+        return code - high
     return 0xFFFFFFFF
 
 
@@ -341,7 +368,8 @@ def check_pck_results(table, sjtoibmext):
         rev.setdefault(x & 0x7F7F, sj_index_to_code(i))
     counts = {}
     largest = 0
-    for e in table:
+    sj_of = {}  # code point -> the PCK code the forward module writes
+    for u, e in enumerate(table):
         if e == NO_MAP:
             continue
         r, c = (e >> 8) & 0x7F, e & 0x7F
@@ -365,10 +393,154 @@ def check_pck_results(table, sjtoibmext):
         check(w != 0xFFFFFFFF, f"euc16 0x{e:04X} gives no pckwchar")
         largest = max(largest, w)
         counts[kind] = counts.get(kind, 0) + 1
+        if kind != "none":
+            sj_of[u] = sjis_of_pckwchar(w)
     expected = {"ascii": 130, "kana": 63, "jis208": 7897, "udc212": 940,
                 "ibm": 374, "numero": 1, "none": 5786}
     check(counts == expected, f"PCK class counts {counts}")
     check(largest == 0x3BC8, f"largest pckwchar 0x{largest:X}")
+    return sj_of
+
+
+# --- The Shift_JIS -> Unicode table (wchar_t-PCK to UTF-8) -------------------
+
+PCKWCHAR_LAST = 0x3C79
+
+# Code points that share a PCK code with another one in the forward table
+# (rules 2, 4 and 6 add them); the other source is the JIS character, and
+# the code decodes to that.
+SECOND_SOURCES = {0x00A5, 0x203E, 0xFFE4} | set(JIS208_SECOND)
+PICKS = {0x5C: 0x005C, 0x7E: 0x007E, 0x8161: 0x2016, 0x817C: 0x2212,
+         0x8191: 0x00A2, 0x8192: 0x00A3, 0x81CA: 0x00AC, 0xFA55: 0x00A6}
+
+
+def legal_pck_codes():
+    """Every PCK code that the wide-character reader accepts."""
+    codes = list(range(0x80)) + list(range(0xA1, 0xE0))
+    for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD)):
+        codes += [(lead << 8) | t for t in range(0x40, 0xFD) if t != 0x7F]
+    return codes
+
+
+def build_decode(sj_of):
+    """pckwchar -> code point over 0..PCKWCHAR_LAST; NO_MAP for the rest.
+
+    A code the forward module writes decodes to its one source, or to the
+    JIS character when it has two; a code it never writes but that cp932
+    reads as a character decodes like the code the forward module gives that
+    character, so the text reads the same; any other code has no mapping.
+    """
+    sources = {}
+    for u, sj in sj_of.items():
+        sources.setdefault(sj, []).append(u)
+    decode_of = {}
+    picks = {}
+    for sj, us in sources.items():
+        if len(us) == 1:
+            decode_of[sj] = us[0]
+            continue
+        jis = [u for u in us if u not in SECOND_SOURCES]
+        check(len(us) == 2 and len(jis) == 1,
+              f"0x{sj:04X} has the sources {[hex(u) for u in us]}")
+        decode_of[sj] = picks[sj] = jis[0]
+    check(len(sources) == 9397, f"{len(sources)} codes written by the forward "
+          "module")
+    check(picks == PICKS, f"two-source codes {picks}")
+
+    codes = legal_pck_codes()
+    check(len(codes) == 11471, f"{len(codes)} legal PCK codes")
+    aliases = {}
+    unmapped = 0
+    for sj in codes:
+        if sj in decode_of:
+            continue
+        raw = bytes([sj]) if sj <= 0xFF else bytes([sj >> 8, sj & 0xFF])
+        u = decode(raw, "cp932")
+        if u is None:
+            unmapped += 1
+            continue
+        check(u in sj_of, f"cp932 0x{sj:04X} U+{u:04X} has no forward code")
+        aliases[sj] = decode_of[sj_of[u]]
+    check(len(aliases) == 398, f"{len(aliases)} aliases")
+    check(unmapped == 1676, f"{unmapped} legal codes without mapping")
+    for sj, u in [(0xED40, 0x7E8A), (0xFA5C, 0x7E8A), (0xFA54, 0x00AC),
+                  (0x8790, 0x2252), (0x81E0, 0x2252)]:
+        check({**decode_of, **aliases}.get(sj) == u, f"0x{sj:04X} decode")
+    check(all(0xED40 <= sj <= 0xEEFC for sj in aliases
+              if 0xED <= sj >> 8 <= 0xEE), "NEC-selected block")
+    decode_of.update(aliases)
+    check(len(decode_of) == 9795, f"{len(decode_of)} codes decode")
+    # U+FFFD is what the module writes, and counts, for no mapping.
+    check(0xFFFD not in decode_of.values() and NO_MAP not in decode_of.values(),
+          "a code decodes to U+FFFD or U+FFFF")
+    # The module writes the table's values as UTF-8 without a test.
+    check(not any(0xD800 <= u <= 0xDFFF for u in decode_of.values()),
+          "a code decodes to a surrogate")
+
+    flat = [NO_MAP] * (PCKWCHAR_LAST + 1)
+    for sj, u in decode_of.items():
+        flat[pckwchar2(sj) if sj > 0xFF else sj] = u
+    return flat
+
+
+# --- The euc16 -> Unicode table (wchar_t-eucJP to UTF-8) ---------------------
+
+# euc16 codes with two sources in the forward table decode to the JIS
+# source's character.
+EUC_PICKS = {0x005C: 0x005C, 0x007E: 0x007E, 0xA1C2: 0x2016, 0xA1DD: 0x2212,
+             0xA1F1: 0x00A2, 0xA1F2: 0x00A3, 0xA2CC: 0x00AC, 0xA243: 0x00A6}
+
+
+def legal_euc16_codes():
+    """Every euc16 code that the EUC wide-character reader gives."""
+    codes = list(range(0x80))                                 # code set 0
+    codes += [0x1000 + b for b in range(0x80, 0x100)]         # single bytes
+    codes += list(range(0xA1, 0xFF))                          # code set 2
+    for b in range(0x21, 0x7F):
+        for c in range(0x21, 0x7F):
+            codes.append(((b + 0x80) << 8) + c + 0x80)         # code set 1
+            codes.append(((b + 0x80) << 8) + c)                # code set 3
+    return codes
+
+
+def build_euc_decode(table):
+    """euc16 -> code point as a 64K list; NO_MAP for no mapping.
+
+    The inverse of the forward table: a code with one source decodes to it,
+    a code with two to the JIS source. Every other code, among them the
+    single bytes 0x80 to 0xFF (0x1080 to 0x10FF) and the code-set-2 codes
+    above the half-width katakana (0xE0 to 0xFE), has no mapping.
+    """
+    sources = {}
+    for u, e in enumerate(table):
+        if e != NO_MAP:
+            sources.setdefault(e, []).append(u)
+    flat = [NO_MAP] * 0x10000
+    picks = {}
+    for e, us in sources.items():
+        if len(us) == 1:
+            flat[e] = us[0]
+            continue
+        jis = [u for u in us if u not in SECOND_SOURCES]
+        check(len(us) == 2 and len(jis) == 1,
+              f"euc16 0x{e:04X} has the sources {[hex(u) for u in us]}")
+        flat[e] = picks[e] = jis[0]
+    check(picks == EUC_PICKS, f"two-source euc16 codes {picks}")
+    decoded = [e for e in range(0x10000) if flat[e] != NO_MAP]
+    check(len(decoded) == 15183, f"{len(decoded)} euc16 codes decode")
+    legal = legal_euc16_codes()
+    check(len(legal) == len(set(legal)) == 18022,
+          f"{len(legal)} legal euc16 codes")
+    check(set(decoded) <= set(legal), "a decoded code the reader never gives")
+    check(len(legal) - len(decoded) == 2839,
+          f"{len(legal) - len(decoded)} legal euc16 codes without mapping")
+    check(all(flat[e] == NO_MAP for e in range(0x1080, 0x1100))
+          and all(flat[e] == NO_MAP for e in range(0xE0, 0xFF)),
+          "single bytes 0x80-0xFF or code set 2 above 0xDF decode")
+    # Every decoded character converts back to its code.
+    check(all(table[flat[e]] == e for e in decoded), "round trip")
+    check(0xFFFD not in (flat[e] for e in decoded), "a code decodes to U+FFFD")
+    return flat
 
 
 def build_halfkana(j208):
@@ -430,17 +602,11 @@ def rows_of(values, per_line, label):
     return out
 
 
-def write_ucs2_table(table):
-    guard = "VOK_TABLES_UCS2_TO_EUC16_TABLE_H"
-    out = header_start(
-        guard, "Unicode (BMP) -> euc16, indexed by the high and the low byte of "
-        "the code\n// point; 0xFFFF means no mapping. High bytes without any "
-        "mapping share the\n// all-0xFFFF block _vok_tbl_ucs2_to_euc16_block_none"
-        " instead of a null index\n// entry, so the lookup needs no null test "
-        "(which GCC cannot fold in constant\n// expressions when null checks "
-        "are kept, as under -fsanitize=null).")
-    out.append("inline constexpr uint16_t "
-               "_vok_tbl_ucs2_to_euc16_block_none[256] = {")
+def write_two_level(guard, what, prefix, table, label):
+    """A 256-entry index of 256-entry blocks; high bytes without any entry
+    share the all-0xFFFF block PREFIXblock_none."""
+    out = header_start(guard, what)
+    out.append(f"inline constexpr uint16_t {prefix}block_none[256] = {{")
     out += rows_of([NO_MAP] * 256, 8, lambda k: f"0x{k:02X}")
     out.append("};")
     out.append("")
@@ -450,21 +616,31 @@ def write_ucs2_table(table):
         if all(v == NO_MAP for v in block):
             continue
         present.append(hi)
-        out.append(f"// U+{hi:02X}00")
-        out.append(f"inline constexpr uint16_t "
-                   f"_vok_tbl_ucs2_to_euc16_block_{hi:02X}[256] = {{")
-        out += rows_of(block, 8, lambda k, hi=hi: f"U+{(hi << 8) + k:04X}")
+        out.append(f"// {label(hi << 8)}")
+        out.append(f"inline constexpr uint16_t {prefix}block_{hi:02X}[256] = {{")
+        out += rows_of(block, 8, lambda k, hi=hi: label((hi << 8) + k))
         out.append("};")
         out.append("")
-    out.append("inline constexpr const uint16_t "
-               "*_vok_tbl_ucs2_to_euc16_index[256] = {")
+    out.append(f"inline constexpr const uint16_t *{prefix}index[256] = {{")
     for hi in range(256):
-        ref = (f"_vok_tbl_ucs2_to_euc16_block_{hi:02X}" if hi in present
-               else "_vok_tbl_ucs2_to_euc16_block_none")
-        out.append(f"    /* U+{hi:02X}00 */ {ref},")
+        ref = (f"{prefix}block_{hi:02X}" if hi in present
+               else f"{prefix}block_none")
+        out.append(f"    /* {label(hi << 8)} */ {ref},")
     out.append("};")
     out += header_end(guard)
     return "\n".join(out)
+
+
+def write_ucs2_table(table):
+    return write_two_level(
+        "VOK_TABLES_UCS2_TO_EUC16_TABLE_H",
+        "Unicode (BMP) -> euc16, indexed by the high and the low byte of "
+        "the code\n// point; 0xFFFF means no mapping. High bytes without any "
+        "mapping share the\n// all-0xFFFF block _vok_tbl_ucs2_to_euc16_block_none"
+        " instead of a null index\n// entry, so the lookup needs no null test "
+        "(which GCC cannot fold in constant\n// expressions when null checks "
+        "are kept, as under -fsanitize=null).",
+        "_vok_tbl_ucs2_to_euc16_", table, lambda v: f"U+{v:04X}")
 
 
 def write_ibmext_kana(sjtoibmext, s, e, j):
@@ -494,6 +670,30 @@ def write_ibmext_kana(sjtoibmext, s, e, j):
     return "\n".join(out)
 
 
+def write_decode_table(flat):
+    guard = "VOK_TABLES_PCKWCHAR_TO_UCS2_TABLE_H"
+    out = header_start(
+        guard, "pckwchar -> Unicode (BMP) for the wchar_t-PCK to UTF-8 module, "
+        "indexed by the\n// pckwchar value 0x0000 to 0x3C79; 0xFFFF means no "
+        "mapping (and marks the\n// values that are not legal PCK codes, "
+        "which the reader never passes on).")
+    out.append(f"inline constexpr uint16_t pckwchar_to_ucs2[0x{len(flat):04X}] = {{")
+    out += rows_of(flat, 8, lambda k: f"0x{k:04X}")
+    out.append("};")
+    out += header_end(guard)
+    return "\n".join(out)
+
+
+def write_euc_decode_table(flat):
+    return write_two_level(
+        "VOK_TABLES_EUC16_TO_UCS2_TABLE_H",
+        "euc16 -> Unicode (BMP) for the wchar_t-eucJP to UTF-8 module, "
+        "indexed by the\n// high and the low byte of the euc16 code; 0xFFFF "
+        "means no mapping. High\n// bytes without any mapping share the "
+        "all-0xFFFF block, so the lookup needs\n// no null test.",
+        "euc16_to_ucs2_", flat, lambda v: f"0x{v:04X}")
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(f"usage: {COMMAND.replace('src/tables', 'OUTDIR')}\n")
@@ -501,14 +701,18 @@ def main(argv):
     outdir = argv[1]
     try:
         table, sjtoibmext, j208 = build_table()
-        check_pck_results(table, sjtoibmext)
+        sj_of = check_pck_results(table, sjtoibmext)
         s, e, j = build_halfkana(j208)
+        decode_flat = build_decode(sj_of)
+        euc_decode = build_euc_decode(table)
     except GenError as err:
         sys.stderr.write(f"gen_tables.py: {err}\n")
         return 1
     files = {
         "ucs2_to_euc16_table.h": write_ucs2_table(table),
         "ibmext_kana_tables.h": write_ibmext_kana(sjtoibmext, s, e, j),
+        "pckwchar_to_ucs2_table.h": write_decode_table(decode_flat),
+        "euc16_to_ucs2_table.h": write_euc_decode_table(euc_decode),
     }
     os.makedirs(outdir, exist_ok=True)
     for name, text in files.items():

@@ -102,7 +102,8 @@ typedef struct {
 } run_result;
 
 /* Converts in[0..n) with an output buffer of `room` bytes per call; calls
-   again while the result is E2BIG and progress is made. */
+   again while the result is E2BIG, or EILSEQ (a report of dropped input
+   under //IGNORE, as iconv -c goes on), and progress is made. */
 static run_result run_iconv(iconv_t cd, const unsigned char *in, size_t n,
                             size_t room) {
   run_result r = {{0}, 0, 0, 0, 0};
@@ -117,7 +118,9 @@ static run_result run_iconv(iconv_t cd, const unsigned char *in, size_t n,
     r.last_result = iconv(cd, &ip, &il, &op, &ol);
     r.last_errno = r.last_result == (size_t)-1 ? errno : 0;
     buf_put(&r.out, chunk, room - ol);
-    if (r.last_result != (size_t)-1 || r.last_errno != E2BIG) break;
+    if (r.last_result != (size_t)-1) break;
+    if (r.last_errno != E2BIG && r.last_errno != EILSEQ) break;
+    if (r.last_errno == EILSEQ && il == 0) break;         /* the final report */
     if (room - ol == 0 && n - il == r.final_start) break; /* no progress */
   }
   r.consumed = n - il;
@@ -162,19 +165,30 @@ static const single_case singles[] = {
          "\xA5"),
      "00000742 000039BD 00002FBD 000034BD 000000A1 0000005C", 0, 0, -1},
     /* U+FF5E (JIS X 0212 only), U+20AC (no code at all), U+1F600 (astral)
-       have no PCK code: '?' each, counted. */
+       have no PCK code: an error at the first of them; '?' each, counted,
+       under //TRANSLIT; dropped and reported at the end under //IGNORE. */
     {"no PCK code", "", LIT("a\xEF\xBD\x9E\xE2\x82\xAC\xF0\x9F\x98\x80z"),
+     "00000061", -1, EILSEQ, 1},
+    {"no PCK code, transliterated", "//TRANSLIT",
+     LIT("a\xEF\xBD\x9E\xE2\x82\xAC\xF0\x9F\x98\x80z"),
      "00000061 0000003F 0000003F 0000003F 0000007A", 3, 0, -1},
     {"no PCK code, ignored", "//IGNORE",
-     LIT("a\xEF\xBD\x9E\xE2\x82\xAC\xF0\x9F\x98\x80z"), "00000061 0000007A", 3,
-     0, -1},
+     LIT("a\xEF\xBD\x9E\xE2\x82\xAC\xF0\x9F\x98\x80z"), "00000061 0000007A", -1,
+     EILSEQ, -1},
+    {"no PCK code, both", "//TRANSLIT//IGNORE",
+     LIT("a\xEF\xBD\x9E\xEF\xBF\xBFz"), "00000061 0000003F 0000007A", -1,
+     EILSEQ, -1},
     /* A leading U+FEFF is a character, not a byte-order mark. */
     {"leading U+FEFF", "",
      LIT("\xEF\xBB\xBF"
          "A"),
+     "", -1, EILSEQ, 0},
+    {"leading U+FEFF, transliterated", "//TRANSLIT",
+     LIT("\xEF\xBB\xBF"
+         "A"),
      "0000003F 00000041", 1, 0, -1},
-    {"U+FEFF in mid stream", "", LIT("A\xEF\xBB\xBF"), "00000041 0000003F", 1,
-     0, -1},
+    {"U+FEFF in mid stream", "//TRANSLIT", LIT("A\xEF\xBB\xBF"),
+     "00000041 0000003F", 1, 0, -1},
     /* U+FFFF and values above U+10FFFF pass glibc's UTF-8 decoder and are
        rejected by the module at their exact position. */
     {"U+FFFF", "",
@@ -220,8 +234,9 @@ static void test_singles(void) {
     unsigned char expect[256];
     size_t en = parse_expect(c->expect_hex, expect);
     size_t consumed = c->consumed < 0 ? n : (size_t)c->consumed;
-    CHECK(r.out.len == en && memcmp(r.out.p, expect, en) == 0, "%s", c->name);
-    if (r.out.len != en || memcmp(r.out.p, expect, en) != 0) {
+    int same = r.out.len == en && (en == 0 || memcmp(r.out.p, expect, en) == 0);
+    CHECK(same, "%s", c->name);
+    if (!same) {
       hexdump("got", r.out.p, r.out.len);
       hexdump("want", expect, en);
     }
@@ -284,12 +299,12 @@ static size_t odd_from(const text *t, size_t from) {
    character can take nothing. */
 static void test_output_boundaries(void) {
   text t = mixed_text();
-  const char *suffixes[] = {"", "//IGNORE"};
+  const char *suffixes[] = {"//TRANSLIT", "//IGNORE"};
   for (int s = 0; s < 2; ++s) {
     iconv_t cd = open_pck(suffixes[s]);
     run_result whole = run_iconv(cd, t.utf8.p, t.utf8.len, 1 << 16);
-    CHECK(whole.last_result == odd_from(&t, 0), "%s whole: result %zu",
-          suffixes[s], whole.last_result);
+    CHECK(whole.last_result == (s == 0 ? odd_from(&t, 0) : (size_t)-1),
+          "%s whole: result %zu", suffixes[s], whole.last_result);
     CHECK(whole.out.len == 4 * (s == 0 ? t.count : t.count - odd_from(&t, 0)),
           "%s whole: %zu bytes", suffixes[s], whole.out.len);
     for (size_t room = 1; room <= 41; ++room) {
@@ -304,9 +319,10 @@ static void test_output_boundaries(void) {
               "%s room %zu: output differs", suffixes[s], room);
         CHECK(r.consumed == t.utf8.len, "%s room %zu: consumed %zu",
               suffixes[s], room, r.consumed);
-        CHECK(r.last_result == odd_from(&t, r.final_start),
-              "%s room %zu: result %zu, want %zu", suffixes[s], room,
-              r.last_result, odd_from(&t, r.final_start));
+        /* //IGNORE reports the drops once the input is used up. */
+        size_t want = s == 0 ? odd_from(&t, r.final_start) : (size_t)-1;
+        CHECK(r.last_result == want, "%s room %zu: result %zu, want %zu",
+              suffixes[s], room, r.last_result, want);
       }
       free(r.out.p);
     }
@@ -321,7 +337,7 @@ static void test_output_boundaries(void) {
 /* Input fed in pieces of k bytes, cut anywhere in a UTF-8 sequence. */
 static void test_input_pieces(void) {
   text t = mixed_text();
-  iconv_t cd = open_pck("");
+  iconv_t cd = open_pck("//TRANSLIT");
   run_result whole = run_iconv(cd, t.utf8.p, t.utf8.len, 1 << 16);
   for (size_t k = 1; k <= 7; ++k) {
     iconv(cd, NULL, NULL, NULL, NULL);
@@ -363,7 +379,7 @@ static void test_input_pieces(void) {
 
 /* Resets write nothing and leave the descriptor ready for a new text. */
 static void test_reset(void) {
-  iconv_t cd = open_pck("");
+  iconv_t cd = open_pck("//TRANSLIT");
   const char *in = "\xE3\x81\x82";
   run_result r = run_iconv(cd, (const unsigned char *)in, 3, 64);
   free(r.out.p);
@@ -402,11 +418,31 @@ static void test_ignore_report_across_calls(void) {
   iconv_close(cd);
 }
 
+/* A drop in the call that stops on a cut UTF-8 sequence is reported
+   first (EILSEQ, everything before the cut consumed); the cut sequence on
+   the next call (EINVAL). */
+static void test_ignore_report_before_incomplete(void) {
+  iconv_t cd = open_pck("//IGNORE");
+  char in[] =
+      "A\xEF\xBF\xBF"
+      "B\xE3\x81";
+  unsigned char out[64];
+  char *ip = in, *op = (char *)out;
+  size_t il = strlen(in), ol = sizeof out;
+  size_t r = iconv(cd, &ip, &il, &op, &ol);
+  CHECK(r == (size_t)-1 && errno == EILSEQ && il == 2 && ol == 56,
+        "drop before a cut sequence: result %zd, %zu left", (ssize_t)r, il);
+  r = iconv(cd, &ip, &il, &op, &ol);
+  CHECK(r == (size_t)-1 && errno == EINVAL && il == 2,
+        "then the cut sequence: result %zd", (ssize_t)r);
+  iconv_close(cd);
+}
+
 /* Descriptors of the same conversion share glibc's step; their
    conversions must not affect each other. */
 static void test_interleaved_descriptors(void) {
   text t = mixed_text();
-  iconv_t a = open_pck(""), b = open_pck("//IGNORE");
+  iconv_t a = open_pck("//TRANSLIT"), b = open_pck("//IGNORE");
   run_result wa = run_iconv(a, t.utf8.p, t.utf8.len, 1 << 16);
   run_result wb = run_iconv(b, t.utf8.p, t.utf8.len, 1 << 16);
   iconv(a, NULL, NULL, NULL, NULL);
@@ -451,7 +487,7 @@ typedef struct {
 
 static void *thread_main(void *arg) {
   thread_job *job = arg;
-  iconv_t cd = open_pck(job->ignore ? "//IGNORE" : "");
+  iconv_t cd = open_pck(job->ignore ? "//IGNORE" : "//TRANSLIT");
   job->ok = 1;
   for (int i = 0; i < 40; ++i) {
     run_result r = run_iconv(cd, job->t->utf8.p, job->t->utf8.len, 64);
@@ -468,7 +504,7 @@ static void test_threads(void) {
   text t = mixed_text();
   run_result want[2];
   for (int ignore = 0; ignore < 2; ++ignore) {
-    iconv_t cd = open_pck(ignore ? "//IGNORE" : "");
+    iconv_t cd = open_pck(ignore ? "//IGNORE" : "//TRANSLIT");
     want[ignore] = run_iconv(cd, t.utf8.p, t.utf8.len, 1 << 16);
     iconv_close(cd);
   }
@@ -514,7 +550,8 @@ static void test_against_module(void) {
     want.len = utf32.len - ol;
     _icv_close(m);
 
-    iconv_t cd = iconv_open(ignore ? TO_PCK "//IGNORE" : TO_PCK, "UTF-32LE");
+    iconv_t cd = iconv_open(ignore ? TO_PCK "//IGNORE" : TO_PCK "//TRANSLIT",
+                            "UTF-32LE");
     CHECK(cd != (iconv_t)-1, "open from UTF-32LE");
     if (cd == (iconv_t)-1) return;
     run_result r = run_iconv(cd, utf32.p, utf32.len, 4093);
@@ -535,6 +572,7 @@ static int selftest(void) {
   test_input_pieces();
   test_reset();
   test_ignore_report_across_calls();
+  test_ignore_report_before_incomplete();
   test_interleaved_descriptors();
   test_threads();
   test_against_module();

@@ -21,10 +21,12 @@ hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' '; }
 
 # Output of the bridge must equal the module's own on the same text:
 # glibc decodes UTF-8 to UTF-32LE with its built-in conversion, the probe
-# runs the module on that.
+# runs the module on that. Without -c the characters without PCK code are
+# transliterated to '?', as the module writes them.
 compare() { # name file [-c]
-  local name=$1 file=$2 flag=${3:-}
-  iconv_cmd $flag -f UTF-8 -t WCHAR_T-PCK "$file" >bridge.out 2>bridge.err
+  local name=$1 file=$2 flag=${3:-} target=WCHAR_T-PCK//TRANSLIT
+  [ -n "$flag" ] && target=WCHAR_T-PCK
+  iconv_cmd $flag -f UTF-8 -t $target "$file" >bridge.out 2>bridge.err
   local rc=$?
   iconv_cmd -f UTF-8 -t UTF-32LE "$file" >ref.u32 &&
     "$PROBE" direct $flag <ref.u32 >ref.out
@@ -67,27 +69,34 @@ else
   ok "bundled sample not present, skipped"
 fi
 
-# The lower-case name reaches the same conversion.
+# The lower-case name and the spelling with '-' reach the same conversion.
 printf 'A\xe3\x81\x82' >name.txt
-if [ "$(hex <(iconv_cmd -f UTF-8 -t wchar_t-PCK name.txt))" = \
-     " 41 00 00 00 60 02 00 00 " ]; then
-  ok "wchar_t-PCK"
-else
-  bad "wchar_t-PCK"
-fi
+for name in wchar_t-PCK WCHAR-T-PCK; do
+  if [ "$(hex <(iconv_cmd -f UTF-8 -t $name name.txt))" = \
+       " 41 00 00 00 60 02 00 00 " ]; then
+    ok "$name"
+  else
+    bad "$name"
+  fi
+done
 
-# Characters without PCK code become '?' and the conversion succeeds.
+# A character without PCK code stops the conversion at its position, as
+# glibc's own conversions do; under //TRANSLIT it becomes '?'.
 printf 'a\xef\xbd\x9e\xe2\x82\xac\xf0\x9f\x98\x80z' >odd.txt
-out=$(hex <(iconv_cmd -f UTF-8 -t WCHAR_T-PCK odd.txt))
+iconv_cmd -f UTF-8 -t WCHAR_T-PCK odd.txt >odd.out 2>odd.err
+rc=$? out=$(hex odd.out)
+[ $rc -eq 1 ] && grep -q "position 1\$" odd.err && [ "$out" = " 61 00 00 00 " ] &&
+  ok "no PCK code is an error" || bad "no PCK code: exit $rc, $(cat odd.err), output$out"
+out=$(hex <(iconv_cmd -f UTF-8 -t WCHAR_T-PCK//TRANSLIT odd.txt))
 [ "$out" = " 61 00 00 00 3f 00 00 00 3f 00 00 00 3f 00 00 00 7a 00 00 00 " ] &&
-  ok "no PCK code gives ?" || bad "no PCK code gives ?: $out"
+  ok "//TRANSLIT gives ?" || bad "//TRANSLIT gives ?: $out"
 out=$(hex <(iconv_cmd -c -f UTF-8 -t WCHAR_T-PCK odd.txt))
 [ "$out" = " 61 00 00 00 7a 00 00 00 " ] &&
   ok "-c omits what has no PCK code" || bad "-c omits: $out"
 
 # A leading U+FEFF is a character (without a PCK code), not a mark.
 printf '\xef\xbb\xbfA' >bom.txt
-out=$(hex <(iconv_cmd -f UTF-8 -t WCHAR_T-PCK bom.txt))
+out=$(hex <(iconv_cmd -f UTF-8 -t WCHAR_T-PCK//TRANSLIT bom.txt))
 [ "$out" = " 3f 00 00 00 41 00 00 00 " ] &&
   ok "leading U+FEFF" || bad "leading U+FEFF: $out"
 

@@ -8,9 +8,14 @@
  *
  * Module search path, in this order:
  *   1. the folders in the environment variable ICV_MODULE_PATH,
- *      separated by ':' (empty entries are skipped);
- *   2. the build folder of the module, compiled in;
- *   3. the install folder of the modules, compiled in.
+ *      separated by ':'. Only absolute paths are used: empty entries are
+ *      passed over and relative ones skipped (icvh_search_path reports
+ *      them, and so does the message of a failed lookup). The variable is
+ *      read with secure_getenv, so a program running set-user-ID or
+ *      set-group-ID ignores it;
+ *   2. the module folder installed with the library, found at run time
+ *      from where the library was loaded (<libdir>/vok_iconv/modules in
+ *      the default layout), so an installed tree can be moved as a whole.
  *
  * Encoding names are outside input and are checked before any file is
  * looked up: 1 to 64 characters from A-Z a-z 0-9 and - _ . : + , not
@@ -21,13 +26,20 @@
  * matches it with ASCII case ignored is taken.
  *
  * Errors are reported as iconv(3) reports them: (size_t)-1 or
- * (icvh_t)-1 with errno. A readable message for the last failure of the
- * calling thread is available from icvh_last_error().
+ * (icvh_t)-1 with errno; running out of memory gives ENOMEM. No C++
+ * exception leaves any of these functions. A readable message for the last
+ * failure of the calling thread is available from icvh_last_error().
  */
 #ifndef ICVHOST_H
 #define ICVHOST_H
 
 #include <stddef.h>
+
+#if defined(ICVH_BUILDING)
+#define ICVH_EXPORT __attribute__((visibility("default")))
+#else
+#define ICVH_EXPORT
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -44,10 +56,11 @@ typedef struct icvh_conv *icvh_t;
  * unknown conversion or an unusable module, or the module's errno
  * (ENOMEM) when it cannot open a descriptor.
  */
-icvh_t icvh_open(const char *tocode, const char *fromcode);
+ICVH_EXPORT icvh_t icvh_open(const char *tocode, const char *fromcode);
 
 /* Same, through the module's _icv_open_attr with the behaviour word. */
-icvh_t icvh_open_attr(const char *tocode, const char *fromcode, int behavior);
+ICVH_EXPORT icvh_t icvh_open_attr(const char *tocode, const char *fromcode,
+                                  int behavior);
 
 /*
  * Converts as iconv(3) does. On success the result is the number of
@@ -56,17 +69,22 @@ icvh_t icvh_open_attr(const char *tocode, const char *fromcode, int behavior);
  * start of the unit that failed. A null `inbuf` (or *inbuf) ends the
  * input and resets the conversion state.
  */
-size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft, char **outbuf,
-                  size_t *outbytesleft);
+ICVH_EXPORT size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft,
+                              char **outbuf, size_t *outbytesleft);
 
 /*
  * The module's running total of irreversible conversions, as its last
  * successful conversion call returned it (0 before the first one).
  */
-unsigned long long icvh_irreversible(icvh_t cd);
+ICVH_EXPORT unsigned long long icvh_irreversible(icvh_t cd);
 
-/* Passes a control request (ICV_CTL_*) to the module's _icv_iconvctl. */
-int icvh_iconvctl(icvh_t cd, int request, void *arg);
+/*
+ * Passes a control request (ICV_CTL_GET_BEHAVIOR to ICV_CTL_GET_INDICATOR,
+ * 1 to 7) with a pointer to a 32-bit integer to the module's
+ * _icv_iconvctl. Another request or a null `arg` gives -1 with EINVAL
+ * without reaching the module.
+ */
+ICVH_EXPORT int icvh_iconvctl(icvh_t cd, int request, void *arg);
 
 /*
  * One-shot conversion of a whole array through the module's
@@ -74,34 +92,45 @@ int icvh_iconvctl(icvh_t cd, int request, void *arg);
  * the module's (irreversible conversions of this call, or (size_t)-1 with
  * errno). Loader failures give (size_t)-1 with EINVAL.
  */
-size_t icvh_iconvstr(const char *tocode, const char *fromcode, char *inarray,
-                     size_t *inlen, char *outarray, size_t *outlen, int flags);
+ICVH_EXPORT size_t icvh_iconvstr(const char *tocode, const char *fromcode,
+                                 char *inarray, size_t *inlen, char *outarray,
+                                 size_t *outlen, int flags);
 
 /* Closes the descriptor and unloads the module. 0, or -1 with EBADF. */
-int icvh_close(icvh_t cd);
+ICVH_EXPORT int icvh_close(icvh_t cd);
 
 /* Full path of the module file behind an open handle. */
-const char *icvh_module_path(icvh_t cd);
+ICVH_EXPORT const char *icvh_module_path(icvh_t cd);
 
 /*
  * Message for the last failure of an icvh_* call in this thread, or ""
  * when none has failed. Valid until the next icvh_* call in the thread.
  */
-const char *icvh_last_error(void);
+ICVH_EXPORT const char *icvh_last_error(void);
 
 /* 1 when `name` is an acceptable encoding name, else 0. */
-int icvh_valid_name(const char *name);
+ICVH_EXPORT int icvh_valid_name(const char *name);
 
 /*
  * Lists the conversions found on the search path: calls `fn` once for each
  * module file <FROM>_TO_<TO>.so whose two names are acceptable, in
  * search-path order, a conversion found in several folders only for the
  * first. Returns the number of conversions reported; stops early and
- * returns -1 when `fn` returns non-zero.
+ * returns -1 when `fn` returns non-zero, or -1 with errno ENOMEM.
  */
-int icvh_list(int (*fn)(const char *from, const char *to, const char *path,
-                        void *ctx),
-              void *ctx);
+ICVH_EXPORT int icvh_list(int (*fn)(const char *from, const char *to,
+                                    const char *path, void *ctx),
+                          void *ctx);
+
+/*
+ * Reports the module search path in order: calls `fn` once for each folder
+ * searched, with `note` NULL, and once for each ICV_MODULE_PATH entry that
+ * is not used, with `note` saying why (for a -v view). Returns the number of
+ * folders searched, or -1 when `fn` returns non-zero.
+ */
+ICVH_EXPORT int icvh_search_path(int (*fn)(const char *dir, const char *note,
+                                           void *ctx),
+                                 void *ctx);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,4 +1,8 @@
 // Module loader and iconv(3)-style calls over the _icv_* entry points.
+//
+// Written without the C++ library's containers and built without
+// exceptions: every allocation is a checked malloc, so nothing can throw
+// through the C API, and the library needs only the C library.
 
 #include "icvhost.h"
 
@@ -12,17 +16,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <new>
-#include <string>
-#include <vector>
-
-#ifndef ICVH_BUILD_MODULE_DIR
-#define ICVH_BUILD_MODULE_DIR ""
-#endif
-#ifndef ICVH_INSTALL_MODULE_DIR
-#define ICVH_INSTALL_MODULE_DIR ""
-#endif
+#include "icvhost_path.h"
+#include "vok_iconv.h"
 
 namespace {
 
@@ -34,14 +29,14 @@ using iconv_fn = size_t (*)(void *, char **, size_t *, char **, size_t *);
 using iconvstr_fn = size_t (*)(char *, size_t *, char *, size_t *, int);
 
 struct module {
-  void *dl = nullptr;
-  open_fn open = nullptr;
-  open_attr_fn open_attr = nullptr;
-  close_fn close = nullptr;
-  ctl_fn ctl = nullptr;
-  iconv_fn iconv = nullptr;
-  iconvstr_fn iconvstr = nullptr;
-  std::string path;
+  void *dl;
+  open_fn open;
+  open_attr_fn open_attr;
+  close_fn close;
+  ctl_fn ctl;
+  iconv_fn iconv;
+  iconvstr_fn iconvstr;
+  char path[icvh::kPathMax];
 };
 
 // The message of the last failure, per thread.
@@ -55,41 +50,20 @@ void set_error(const char *fmt, ...) {
   va_end(ap);
 }
 
+void out_of_memory() {
+  set_error("out of memory");
+  errno = ENOMEM;
+}
+
 bool name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
          c == ':' || c == '+';
 }
 
-bool is_file(const std::string &p) {
+bool is_file(const char *p) {
   struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The module folders in search order, duplicates removed.
-std::vector<std::string> search_path() {
-  std::vector<std::string> dirs;
-  auto add = [&dirs](std::string d) {
-    if (d.empty()) return;
-    while (d.size() > 1 && d.back() == '/') d.pop_back();
-    for (const auto &x : dirs)
-      if (x == d) return;
-    dirs.push_back(std::move(d));
-  };
-  if (const char *env = getenv("ICV_MODULE_PATH")) {
-    std::string s(env);
-    size_t start = 0;
-    for (;;) {
-      size_t colon = s.find(':', start);
-      add(s.substr(start, colon == std::string::npos ? std::string::npos
-                                                     : colon - start));
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-  }
-  add(ICVH_BUILD_MODULE_DIR);
-  add(ICVH_INSTALL_MODULE_DIR);
-  return dirs;
+  return stat(p, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool ieq(const char *a, const char *b) {
@@ -102,36 +76,52 @@ bool ieq(const char *a, const char *b) {
   return *a == *b;
 }
 
+// dir + "/" + name into out; false when it does not fit.
+bool join(char *out, const char *dir, const char *name) {
+  int n = snprintf(out, icvh::kPathMax, "%s/%s", dir, name);
+  return n > 0 && n < icvh::kPathMax;
+}
+
 // Finds the module file for a checked file name: exact name in each
-// folder first, then a case-insensitive match in each folder.
-std::string find_module(const std::string &file) {
-  const auto dirs = search_path();
-  for (const auto &d : dirs) {
-    std::string p = d + "/" + file;
-    if (is_file(p)) return p;
-  }
-  for (const auto &d : dirs) {
-    DIR *dir = opendir(d.c_str());
+// folder first, then a case-insensitive match in each folder. 1 found,
+// 0 not found, -1 out of memory.
+int find_module(const char *file, char *out) {
+  icvh::folders sp;
+  if (!sp.open()) return -1;
+  int found = 0;
+  for (size_t i = 0; i < sp.count && !found; ++i)
+    found = join(out, sp.dirs[i], file) && is_file(out);
+  for (size_t i = 0; i < sp.count && !found; ++i) {
+    DIR *dir = opendir(sp.dirs[i]);
     if (!dir) continue;
-    std::string found;
     while (struct dirent *e = readdir(dir)) {
-      if (ieq(e->d_name, file.c_str())) {
-        std::string p = d + "/" + e->d_name;
-        if (is_file(p)) {
-          found = p;
-          break;
-        }
+      if (ieq(e->d_name, file) && join(out, sp.dirs[i], e->d_name) &&
+          is_file(out)) {
+        found = 1;
+        break;
       }
     }
     closedir(dir);
-    if (!found.empty()) return found;
   }
-  return {};
+  if (!found) out[0] = '\0';
+  return found;
 }
 
-// Loads the module for a conversion; false with errno EINVAL and a
-// message when the names are refused, no module exists or it is unusable.
+// Adds a search path entry that was not used to the message, so that a
+// failed lookup says why a folder the caller named was not searched.
+int append_note(const char *dir, const char *note, void *) {
+  if (!note) return 0;
+  size_t len = strlen(last_error);
+  snprintf(last_error + len, sizeof last_error - len,
+           "; ICV_MODULE_PATH \"%.100s\" %s", dir, note);
+  return 0;
+}
+
+// Loads the module for a conversion; false with errno and a message when
+// the names are refused, no module exists or it is unusable (EINVAL), or
+// memory runs out (ENOMEM).
 bool load(const char *tocode, const char *fromcode, module &m) {
+  memset(&m, 0, sizeof m);
   if (!fromcode || !icvh_valid_name(fromcode)) {
     set_error("refused encoding name \"%.64s\"", fromcode ? fromcode : "");
     errno = EINVAL;
@@ -142,20 +132,24 @@ bool load(const char *tocode, const char *fromcode, module &m) {
     errno = EINVAL;
     return false;
   }
-  const std::string file =
-      std::string(fromcode) + "_TO_" + std::string(tocode) + ".so";
-  m.path = find_module(file);
-  if (m.path.empty()) {
+  char file[2 * ICVH_NAME_MAX + 8];
+  snprintf(file, sizeof file, "%s_TO_%s.so", fromcode, tocode);
+  int found = find_module(file, m.path);
+  if (found < 0) {
+    out_of_memory();
+    return false;
+  }
+  if (!found) {
     set_error("conversion from %s to %s is not supported (no module %s)",
-              fromcode, tocode, file.c_str());
+              fromcode, tocode, file);
+    icvh::walk(append_note, nullptr);
     errno = EINVAL;
     return false;
   }
-  m.dl = dlopen(m.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  m.dl = dlopen(m.path, RTLD_NOW | RTLD_LOCAL);
   if (!m.dl) {
     const char *why = dlerror();
-    set_error("cannot load module %s: %s", m.path.c_str(),
-              why ? why : "unknown error");
+    set_error("cannot load module %s: %s", m.path, why ? why : "unknown error");
     errno = EINVAL;
     return false;
   }
@@ -175,7 +169,7 @@ bool load(const char *tocode, const char *fromcode, module &m) {
     dlerror();
     *e.slot = dlsym(m.dl, e.name);
     if (!*e.slot) {
-      set_error("module %s lacks the entry point %s", m.path.c_str(), e.name);
+      set_error("module %s lacks the entry point %s", m.path, e.name);
       dlclose(m.dl);
       m.dl = nullptr;
       errno = EINVAL;
@@ -191,8 +185,8 @@ void *const bad_cd = reinterpret_cast<void *>(~static_cast<uintptr_t>(0));
 
 struct icvh_conv {
   module m;
-  void *cd = nullptr;
-  unsigned long long total = 0;  // module's running irreversible count
+  void *cd;
+  unsigned long long total;  // module's running irreversible count
 };
 
 namespace {
@@ -200,27 +194,106 @@ namespace {
 icvh_t open_common(const char *tocode, const char *fromcode, bool attr,
                    int behavior) {
   last_error[0] = '\0';
-  icvh_conv *h = new (std::nothrow) icvh_conv;
+  auto *h = static_cast<icvh_conv *>(calloc(1, sizeof(icvh_conv)));
   if (!h) {
-    set_error("out of memory");
-    errno = ENOMEM;
+    out_of_memory();
     return reinterpret_cast<icvh_t>(bad_cd);
   }
   if (!load(tocode, fromcode, h->m)) {
-    delete h;
+    int e = errno;
+    free(h);
+    errno = e;
     return reinterpret_cast<icvh_t>(bad_cd);
   }
   h->cd = attr ? h->m.open_attr(behavior, nullptr) : h->m.open();
   if (h->cd == bad_cd || h->cd == nullptr) {
     int e = h->cd == nullptr ? ENOMEM : errno;
-    set_error("module %s cannot open a descriptor: %s", h->m.path.c_str(),
-              strerror(e));
+    set_error("module %s cannot open a descriptor: %s", h->m.path, strerror(e));
     dlclose(h->m.dl);
-    delete h;
+    free(h);
     errno = e;
     return reinterpret_cast<icvh_t>(bad_cd);
   }
   return h;
+}
+
+bool bad_handle(icvh_t h) {
+  if (h && h != reinterpret_cast<icvh_t>(bad_cd)) return false;
+  set_error("invalid conversion handle");
+  errno = EBADF;
+  return true;
+}
+
+// Byte order of file names in one folder, independent of the locale.
+int by_name(const struct dirent **a, const struct dirent **b) {
+  return strcmp((*a)->d_name, (*b)->d_name);
+}
+
+// The stems (<FROM>_TO_<TO>) already reported by icvh_list.
+struct stem_set {
+  char **items = nullptr;
+  size_t count = 0, room = 0;
+
+  bool has(const char *s) const {
+    for (size_t i = 0; i < count; ++i)
+      if (ieq(items[i], s)) return true;
+    return false;
+  }
+  bool add(const char *s) {
+    if (count == room) {
+      size_t n = room ? 2 * room : 16;
+      auto *p = static_cast<char **>(realloc(items, n * sizeof *items));
+      if (!p) return false;
+      items = p;
+      room = n;
+    }
+    char *copy = strdup(s);
+    if (!copy) return false;
+    items[count++] = copy;
+    return true;
+  }
+  ~stem_set() {
+    for (size_t i = 0; i < count; ++i) free(items[i]);
+    free(items);
+  }
+};
+
+// Reports the usable module files of one folder, in byte order of their
+// names. The number reported, -1 when fn stopped, -2 out of memory.
+int list_folder(const char *d, stem_set &seen,
+                int (*fn)(const char *, const char *, const char *, void *),
+                void *ctx) {
+  struct dirent **names = nullptr;
+  int n = scandir(d, &names, nullptr, by_name);
+  if (n < 0) return errno == ENOMEM ? -2 : 0;
+  int count = 0;
+  for (int i = 0; i < n && count >= 0; ++i) {
+    const char *name = names[i]->d_name;
+    size_t len = strlen(name);
+    char stem[2 * ICVH_NAME_MAX + 8], from[ICVH_NAME_MAX + 1];
+    char path[icvh::kPathMax];
+    if (len < 3 || len - 3 >= sizeof stem || strcmp(name + len - 3, ".so"))
+      continue;
+    memcpy(stem, name, len - 3);
+    stem[len - 3] = '\0';
+    const char *sep = strstr(stem, "_TO_");
+    if (!sep || static_cast<size_t>(sep - stem) > ICVH_NAME_MAX) continue;
+    memcpy(from, stem, static_cast<size_t>(sep - stem));
+    from[sep - stem] = '\0';
+    const char *to = sep + 4;
+    if (!icvh_valid_name(from) || !icvh_valid_name(to) ||
+        !join(path, d, name) || !is_file(path) || seen.has(stem))
+      continue;
+    if (!seen.add(stem)) {
+      count = -2;
+      break;
+    }
+    ++count;
+    if (fn && fn(from, to, path, ctx)) count = -1;
+  }
+  for (int i = 0; i < n; ++i) free(names[i]);
+  free(names);
+  return count;
 }
 
 }  // namespace
@@ -229,7 +302,7 @@ extern "C" {
 
 int icvh_valid_name(const char *name) {
   if (!name) return 0;
-  size_t n = strlen(name);
+  size_t n = strnlen(name, ICVH_NAME_MAX + 1);
   if (n == 0 || n > ICVH_NAME_MAX || name[0] == '.') return 0;
   if (strstr(name, "..")) return 0;
   for (size_t i = 0; i < n; ++i)
@@ -247,11 +320,7 @@ icvh_t icvh_open_attr(const char *tocode, const char *fromcode, int behavior) {
 
 size_t icvh_iconv(icvh_t h, char **inbuf, size_t *inbytesleft, char **outbuf,
                   size_t *outbytesleft) {
-  if (!h || h == reinterpret_cast<icvh_t>(bad_cd)) {
-    set_error("invalid conversion handle");
-    errno = EBADF;
-    return static_cast<size_t>(-1);
-  }
+  if (bad_handle(h)) return static_cast<size_t>(-1);
   size_t r = h->m.iconv(h->cd, inbuf, inbytesleft, outbuf, outbytesleft);
   if (r == static_cast<size_t>(-1)) {
     int e = errno;
@@ -272,14 +341,21 @@ unsigned long long icvh_irreversible(icvh_t h) {
 }
 
 int icvh_iconvctl(icvh_t h, int request, void *arg) {
-  if (!h || h == reinterpret_cast<icvh_t>(bad_cd)) {
-    set_error("invalid conversion handle");
-    errno = EBADF;
+  if (bad_handle(h)) return -1;
+  // Every known request takes a pointer to a 32-bit integer; anything else
+  // is refused here, so no module sees a request it may not check.
+  if (request < ICV_CTL_GET_BEHAVIOR || request > ICV_CTL_GET_INDICATOR ||
+      !arg) {
+    if (arg)
+      set_error("unknown control request %d", request);
+    else
+      set_error("control request %d without an argument", request);
+    errno = EINVAL;
     return -1;
   }
   int r = h->m.ctl(h->cd, request, arg);
   // Request 1 returns the behaviour word itself, which may be all ones.
-  if (r == -1 && request != 1) {
+  if (r == -1 && request != ICV_CTL_GET_BEHAVIOR) {
     int e = errno;
     set_error("control request %d: %s", request, strerror(e));
     errno = e;
@@ -290,64 +366,57 @@ int icvh_iconvctl(icvh_t h, int request, void *arg) {
 size_t icvh_iconvstr(const char *tocode, const char *fromcode, char *inarray,
                      size_t *inlen, char *outarray, size_t *outlen, int flags) {
   last_error[0] = '\0';
-  module m;
-  if (!load(tocode, fromcode, m)) return static_cast<size_t>(-1);
-  size_t r = m.iconvstr(inarray, inlen, outarray, outlen, flags);
+  auto *m = static_cast<module *>(malloc(sizeof(module)));
+  if (!m) {
+    out_of_memory();
+    return static_cast<size_t>(-1);
+  }
+  if (!load(tocode, fromcode, *m)) {
+    int e = errno;
+    free(m);
+    errno = e;
+    return static_cast<size_t>(-1);
+  }
+  size_t r = m->iconvstr(inarray, inlen, outarray, outlen, flags);
   int e = errno;
   if (r == static_cast<size_t>(-1)) set_error("%s", strerror(e));
-  dlclose(m.dl);
+  dlclose(m->dl);
+  free(m);
   errno = e;
   return r;
 }
 
 int icvh_close(icvh_t h) {
-  if (!h || h == reinterpret_cast<icvh_t>(bad_cd)) {
-    set_error("invalid conversion handle");
-    errno = EBADF;
-    return -1;
-  }
+  if (bad_handle(h)) return -1;
   h->m.close(h->cd);
   dlclose(h->m.dl);
-  delete h;
+  free(h);
   return 0;
 }
 
 const char *icvh_module_path(icvh_t h) {
-  return (h && h != reinterpret_cast<icvh_t>(bad_cd)) ? h->m.path.c_str() : "";
+  return (h && h != reinterpret_cast<icvh_t>(bad_cd)) ? h->m.path : "";
 }
 
 const char *icvh_last_error(void) { return last_error; }
 
 int icvh_list(int (*fn)(const char *, const char *, const char *, void *),
               void *ctx) {
-  std::vector<std::string> seen;
+  icvh::folders sp;
+  if (!sp.open()) {
+    out_of_memory();
+    return -1;
+  }
+  stem_set seen;
   int count = 0;
-  for (const auto &d : search_path()) {
-    DIR *dir = opendir(d.c_str());
-    if (!dir) continue;
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(dir)) names.emplace_back(e->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const auto &n : names) {
-      if (n.size() < 3 || n.compare(n.size() - 3, 3, ".so") != 0) continue;
-      std::string stem = n.substr(0, n.size() - 3);
-      size_t sep = stem.find("_TO_");
-      if (sep == std::string::npos) continue;
-      std::string from = stem.substr(0, sep), to = stem.substr(sep + 4);
-      if (!icvh_valid_name(from.c_str()) || !icvh_valid_name(to.c_str()))
-        continue;
-      if (!is_file(d + "/" + n)) continue;
-      bool dup = false;
-      for (const auto &s : seen)
-        if (ieq(s.c_str(), stem.c_str())) dup = true;
-      if (dup) continue;
-      seen.push_back(stem);
-      ++count;
-      if (fn && fn(from.c_str(), to.c_str(), (d + "/" + n).c_str(), ctx)) {
-        return -1;
-      }
+  for (size_t i = 0; i < sp.count; ++i) {
+    int n = list_folder(sp.dirs[i], seen, fn, ctx);
+    if (n < 0) {
+      count = -1;
+      if (n == -2) out_of_memory();
+      break;
     }
+    count += n;
   }
   return count;
 }

@@ -37,13 +37,46 @@ struct scratch {
   }
 };
 
-// Sets ICV_MODULE_PATH for the life of the object.
+// Sets ICV_MODULE_PATH for the life of the object, then restores the value
+// the test started with (the build's module folder).
 struct module_path {
+  std::string saved;
+  bool had;
   explicit module_path(const std::string &v) {
+    const char *old = getenv("ICV_MODULE_PATH");
+    had = old != nullptr;
+    if (had) saved = old;
     setenv("ICV_MODULE_PATH", v.c_str(), 1);
   }
-  ~module_path() { unsetenv("ICV_MODULE_PATH"); }
+  ~module_path() {
+    if (had)
+      setenv("ICV_MODULE_PATH", saved.c_str(), 1);
+    else
+      unsetenv("ICV_MODULE_PATH");
+  }
 };
+
+// Output of a shell command.
+std::string run(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool copy_file(const std::string &from, const std::string &to) {
+  return system(("cp '" + from + "' '" + to + "'").c_str()) == 0;
+}
+
+int note_entry(const char *dir, const char *note, void *ctx) {
+  static_cast<std::string *>(ctx)->append(std::string(dir) + "|" +
+                                          (note ? note : "") + ";");
+  return 0;
+}
 
 std::string u32(std::initializer_list<uint32_t> cps) {
   std::string s;
@@ -147,6 +180,88 @@ TEST(LoaderModules, NamesMatchTheModuleFileIgnoringCase) {
   icvh_close(cd);
 }
 
+TEST(LoaderSearch, RelativeEntriesAreSkippedAndReported) {
+  // A module reachable only through relative entries from the current
+  // folder must not be loaded; the same folder named absolutely is.
+  scratch s;
+  ASSERT_EQ(mkdir((s.dir + "/rel").c_str(), 0755), 0);
+  ASSERT_TRUE(copy_file(ICVH_MODULE_FILE, s.dir + "/rel/UTF-32_TO_REL.so"));
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(s.dir.c_str()), 0);
+  {
+    module_path mp("rel:./rel::rel/.:" + s.dir + "//");
+    errno = 0;
+    EXPECT_EQ(icvh_open("REL", "UTF-32"), kBad);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_NE(strstr(icvh_last_error(),
+                     "; ICV_MODULE_PATH \"rel\" skipped: not an absolute path"),
+              nullptr)
+        << icvh_last_error();
+    std::string seen;
+    int n = icvh_search_path(note_entry, &seen);
+    const std::string skipped = "|skipped: not an absolute path;";
+    EXPECT_EQ(seen.substr(0, seen.find(s.dir)),
+              "rel" + skipped + "./rel" + skipped + "rel/." + skipped)
+        << seen;
+    // The absolute entry, trailing slashes removed, then the installed
+    // folder next to the library.
+    EXPECT_NE(seen.find(s.dir + "|;"), std::string::npos) << seen;
+    EXPECT_EQ(n, 2) << seen;
+  }
+  {
+    module_path mp(s.dir + "/rel");
+    icvh_t cd = icvh_open("REL", "UTF-32");
+    EXPECT_NE(cd, kBad) << icvh_last_error();
+    if (cd != kBad) icvh_close(cd);
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(LoaderSearch, InstalledFolderIsFoundFromWhereTheLibraryIs) {
+  // A copy of the library in <tree>/lib with a module in its module folder:
+  // a program loading that copy finds the module without ICV_MODULE_PATH,
+  // and nothing of the build tree.
+  scratch s;
+  const std::string lib = s.dir + "/lib", mods = lib + "/" ICVH_MODULE_SUBDIR;
+  ASSERT_EQ(system(("mkdir -p '" + mods + "'").c_str()), 0);
+  ASSERT_TRUE(copy_file(ICVH_LIBRARY_FILE, lib + "/" ICVH_LIBRARY_SONAME));
+  ASSERT_TRUE(copy_file(ICVH_MODULE_FILE, mods + "/UTF-32_TO_wchar_t-PCK.so"));
+  const std::string out = run("env -u ICV_MODULE_PATH LD_LIBRARY_PATH='" + lib +
+                              "' '" + ICVH_PROBE + "' UTF-32 wchar_t-PCK");
+  EXPECT_EQ(out, "secure 0\ndir " + mods + "\nconv UTF-32 wchar_t-PCK " + mods +
+                     "/UTF-32_TO_wchar_t-PCK.so\nopen UTF-32 " +
+                     "wchar_t-PCK ok\n");
+}
+
+TEST(LoaderSearch, RaisedPrivilegesIgnoreTheVariable) {
+  // A set-group-ID copy of a program: the folder its caller names in
+  // ICV_MODULE_PATH is not searched, so a module planted there is not run
+  // with the program's privileges. The same copy without the bit uses it.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a set-group-ID copy";
+  scratch s;
+  ASSERT_EQ(mkdir((s.dir + "/plant").c_str(), 0755), 0);
+  ASSERT_TRUE(copy_file(ICVH_MODULE_FILE, s.dir + "/plant/UTF-32_TO_X.so"));
+  const std::string probe = s.dir + "/probe";
+  ASSERT_TRUE(copy_file(ICVH_PROBE, probe));
+  ASSERT_EQ(chmod(s.dir.c_str(), 0755), 0);
+  const std::string cmd =
+      "ICV_MODULE_PATH='" + s.dir + "/plant' '" + probe + "' UTF-32 X";
+  std::string plain = run(cmd);
+  EXPECT_NE(plain.find("open UTF-32 X ok"), std::string::npos) << plain;
+
+  ASSERT_EQ(chown(probe.c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(probe.c_str(), 02755), 0);
+  std::string raised = run(cmd);
+  if (raised.rfind("secure 1", 0) != 0)
+    GTEST_SKIP() << "set-group-ID bit has no effect here: " << raised;
+  EXPECT_EQ(raised.find("open UTF-32 X ok"), std::string::npos) << raised;
+  EXPECT_EQ(raised.find("conv UTF-32 X"), std::string::npos) << raised;
+  EXPECT_NE(raised.find("ignored: the program runs with raised privileges"),
+            std::string::npos)
+      << raised;
+}
+
 int collect(const char *from, const char *to, const char *, void *ctx) {
   static_cast<std::string *>(ctx)->append(std::string(from) + ">" + to + ";");
   return 0;
@@ -225,6 +340,23 @@ TEST(HostCalls, OpenAttrAndControlRequestsReachTheModule) {
   EXPECT_EQ(arg, word);
   EXPECT_EQ(icvh_iconvctl(cd, ICV_CTL_SET_TRANSLIT, &arg), -1);
   EXPECT_EQ(errno, ENOTSUP);
+  // Refused before the module: a null argument for any request, and a
+  // request the interface does not have (the module itself returns 0).
+  for (int request : {ICV_CTL_GET_BEHAVIOR, ICV_CTL_SET_BEHAVIOR,
+                      ICV_CTL_SET_TRANSLIT, ICV_CTL_GET_INDICATOR}) {
+    errno = 0;
+    EXPECT_EQ(icvh_iconvctl(cd, request, nullptr), -1) << request;
+    EXPECT_EQ(errno, EINVAL) << request;
+  }
+  for (int request : {0, 8, -1, 0x7FFFFFFF}) {
+    arg = 77;
+    errno = 0;
+    EXPECT_EQ(icvh_iconvctl(cd, request, &arg), -1) << request;
+    EXPECT_EQ(errno, EINVAL) << request;
+    EXPECT_EQ(arg, 77) << request;
+  }
+  EXPECT_NE(strstr(icvh_last_error(), "unknown control request"), nullptr);
+  EXPECT_EQ(icvh_iconvctl(cd, ICV_CTL_GET_BEHAVIOR, &arg), word);
   // The discard bit takes effect: U+FF5E vanishes.
   std::string in = u32({0xFF5E, 0x42});
   char out[16];

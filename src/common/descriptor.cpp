@@ -40,7 +40,15 @@ int _icv_iconvctl(void *handle, int request, void *arg) {
   auto *cd = static_cast<icv_state *>(handle);
   auto *value = static_cast<int32_t *>(arg);
   // Compared unsigned, so negative requests fall in with those above 7.
-  switch (static_cast<unsigned>(request)) {
+  const auto req = static_cast<unsigned>(request);
+  // Requests 1 to 5 and 7 read or write the argument: a null one is
+  // refused before anything changes.
+  if (value == nullptr && req >= ICV_CTL_GET_BEHAVIOR &&
+      req <= ICV_CTL_GET_INDICATOR && req != ICV_CTL_SET_TRANSLIT) {
+    errno = EINVAL;
+    return -1;
+  }
+  switch (req) {
     case ICV_CTL_GET_BEHAVIOR:
       *value = static_cast<int32_t>(cd->behavior);
       return static_cast<int>(cd->behavior);

@@ -11,6 +11,7 @@
 #include "tables/ibmext_kana_tables.h"
 #include "tables/jis_tables.h"
 #include "tables/ucs2_to_euc16_table.h"
+#include "vok_pckwchar.h"
 
 namespace vok {
 
@@ -30,10 +31,8 @@ inline constexpr uint16_t kFlatIllegal = 0xFFFF;
 constexpr uint32_t pckwchar(unsigned type, int b1, int b2) {
   const uint32_t lead = static_cast<uint32_t>(b1) & 0xFFu;
   if (type == 0 || type == 1) return lead;
-  const uint32_t code = (lead << 8) | (static_cast<uint32_t>(b2) & 0xFFu);
-  if (code >= 0x8140u && code <= 0x9FFCu) return code - 0x8040u;
-  if (code >= 0xE040u && code <= 0xFCFCu) return code - 0xC083u;
-  return 0xFFFFFFFFu;
+  return vok_sjis2_to_pckwchar((lead << 8) |
+                               (static_cast<uint32_t>(b2) & 0xFFu));
 }
 
 // Unicode (BMP) -> euc16 by the two-level table; 0xFFFF means no mapping.

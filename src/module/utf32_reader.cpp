@@ -93,11 +93,4 @@ ssize_t read_unicode(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
   return static_cast<ssize_t>(kUnit);
 }
 
-ssize_t __restore_hex_ucs(unsigned char **inbuf, size_t *inbytesleft,
-                          unsigned char **outbuf, size_t *outbytesleft,
-                          icv_state *cd) {
-  return vok::restore_hex_units(inbuf, inbytesleft, outbuf, outbytesleft,
-                                cd->little_endian == 1);
-}
-
 }  // extern "C"

@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "internal.h"
+#include "wchar/eucwchar.h"
+#include "wchar/pck_unit.h"
 
 namespace {
 
@@ -13,10 +15,9 @@ constexpr size_t kNotationBytes = 6 * kWide;
 constexpr int kIllegal = -1;
 
 // Code-set tags of an EUC wide character (bits 28 and 29).
-constexpr uint32_t kTagMask = 0x30000000u;
-constexpr uint32_t kTagCs1 = 0x30000000u;  // JIS X 0208
-constexpr uint32_t kTagCs2 = 0x10000000u;  // half-width katakana
-constexpr uint32_t kTagCs3 = 0x20000000u;  // JIS X 0212
+using vok::kEucTagCs1;
+using vok::kEucTagCs2;
+using vok::kEucTagMask;
 
 constexpr bool is_graphic7(uint32_t v) { return v >= 0x21u && v <= 0x7Eu; }
 
@@ -26,47 +27,28 @@ constexpr int decode_euc(uint32_t unit) {
   const uint32_t a = (unit >> 14) & 0x7Fu;
   const uint32_t b = (unit >> 7) & 0x7Fu;
   const uint32_t c = unit & 0x7Fu;
-  switch (unit & kTagMask) {
+  switch (unit & kEucTagMask) {
     case 0:
       if (a == 0 && b == 0) return static_cast<int>(c);
       // A single byte 0x80 to 0xFF, set apart from the other codes.
       if (unit >= 0x80u && unit <= 0xFFu)
         return static_cast<int>(0x1000u + unit);
       return kIllegal;
-    case kTagCs1:
+    case kEucTagCs1:
       if (a != 0 || !is_graphic7(b) || !is_graphic7(c)) return kIllegal;
       return static_cast<int>(((b + 0x80u) << 8) + c + 0x80u);
-    case kTagCs2:
+    case kEucTagCs2:
       if (a != 0 || b != 0 || !is_graphic7(c)) return kIllegal;
       return static_cast<int>(c + 0x80u);
-    default:  // kTagCs3
+    default:  // code set 3
       if (a != 0 || !is_graphic7(b) || !is_graphic7(c)) return kIllegal;
       return static_cast<int>(((b + 0x80u) << 8) + c);
   }
 }
 
-constexpr bool is_sjis_lead(uint32_t v) {
-  return (v >= 0x81u && v <= 0x9Fu) || (v >= 0xE0u && v <= 0xFCu);
-}
-constexpr bool is_sjis_trail(uint32_t v) {
-  return (v >= 0x40u && v <= 0x7Eu) || (v >= 0x80u && v <= 0xFCu);
-}
-
 // The Shift_JIS code of a PCK wide character, or kIllegal.
-constexpr int decode_pck(uint32_t unit) {
-  if (unit <= 0x7Fu) return static_cast<int>(unit);
-  if (unit >= 0xA1u && unit <= 0xDFu) return static_cast<int>(unit);
-  uint32_t sj;
-  if (unit >= 0x100u && unit <= 0x1FBCu) {
-    sj = unit + 0x8040u;
-  } else if (unit >= 0x1FBDu && unit <= 0x3C79u) {
-    sj = unit + 0xC083u;
-  } else {
-    return kIllegal;
-  }
-  if (!is_sjis_lead(sj >> 8) || !is_sjis_trail(sj & 0xFFu)) return kIllegal;
-  return static_cast<int>(sj);
-}
+constexpr int decode_pck(uint32_t unit) { return vok::pck_unit_to_sjis(unit); }
+static_assert(vok::kPckIllegal == kIllegal);
 
 using Decoder = int (*)(uint32_t);
 
@@ -137,18 +119,7 @@ ssize_t read_wchar(Decoder decode, uint16_t *code, unsigned char **inbuf,
 extern "C" {
 
 uint32_t __get_eucwchar(int codeset, int byte1, int byte2) {
-  const uint32_t b1 = static_cast<uint32_t>(byte1);
-  const uint32_t b2 = static_cast<uint32_t>(byte2);
-  switch (codeset) {
-    case 0:
-      return b1 & 0xFFu;
-    case 1:
-      return kTagCs1 | (b1 & 0x7Fu) << 7 | (b2 & 0x7Fu);
-    case 2:
-      return kTagCs2 | (b1 & 0x7Fu);
-    default:
-      return kTagCs3 | (b1 & 0x7Fu) << 7 | (b2 & 0x7Fu);
-  }
+  return vok::eucwchar(codeset, byte1, byte2);
 }
 
 ssize_t __read_eucwchar(uint16_t *code, unsigned char **inbuf,

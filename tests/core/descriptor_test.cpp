@@ -105,6 +105,36 @@ TEST(Control, SetTranslitIsRefusedAndChangesNothing) {
   EXPECT_EQ(_icv_iconvctl(d.get(), ICV_CTL_SET_TRANSLIT, nullptr), -1);
 }
 
+TEST(Control, NullArgumentIsRefusedWhereTheRequestUsesIt) {
+  // Requests that read or write the argument give -1 with EINVAL and leave
+  // the word as it was; the others do not touch the argument at all.
+  struct NullCase {
+    int request;
+    int result;
+    int err;
+  };
+  const NullCase cases[] = {
+      {ICV_CTL_GET_BEHAVIOR, -1, EINVAL},
+      {ICV_CTL_GET_DISCARD, -1, EINVAL},
+      {ICV_CTL_GET_TRANSLIT, -1, EINVAL},
+      {ICV_CTL_SET_BEHAVIOR, -1, EINVAL},
+      {ICV_CTL_SET_DISCARD, -1, EINVAL},
+      {ICV_CTL_SET_TRANSLIT, -1, ENOTSUP},
+      {ICV_CTL_GET_INDICATOR, -1, EINVAL},
+      {0, 0, 0},
+      {8, 0, 0},
+      {-1, 0, 0},
+  };
+  for (const NullCase &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "request " << c.request);
+    Descriptor d(0x0800);
+    errno = 0;
+    EXPECT_EQ(_icv_iconvctl(d.get(), c.request, nullptr), c.result);
+    EXPECT_EQ(errno, c.err);
+    EXPECT_EQ(d->behavior, 0x0800u);
+  }
+}
+
 TEST(Close, NullDescriptorSetsEbadf) {
   errno = 0;
   _icv_close(nullptr);

@@ -1,5 +1,6 @@
-// The shared object exports exactly the host entry points and the shared
-// routines of the module family, with C linkage, and nothing else.
+// A module of the family exports exactly the host entry points and the
+// shared routines of the family, with C linkage, and nothing else. Built
+// once for each module.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,9 +85,16 @@ TEST(Exports, NoRuntimeDependenciesAndNoConstructors) {
 }
 #endif
 
-TEST(Exports, FileNameHasNoLibPrefix) {
+// The host finds a module by its conversion name: FROM_TO_TO.so, with no
+// "lib" prefix.
+TEST(Exports, FileNameIsTheConversionName) {
+  const std::string file = VOK_MODULE_FILE;
+  EXPECT_TRUE(file == "UTF-32_TO_wchar_t-PCK.so" ||
+              file == "wchar_t-PCK_TO_UTF-8.so" ||
+              file == "wchar_t-eucJP_TO_UTF-8.so")
+      << file;
   const std::string path = VOK_MODULE_PATH;
-  EXPECT_EQ(path.substr(path.rfind('/') + 1), "UTF-32_TO_wchar_t-PCK.so");
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), file);
 }
 
 }  // namespace

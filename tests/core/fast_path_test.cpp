@@ -1,11 +1,15 @@
 // The conversion loop's fast path for runs of ordinary characters must be
-// indistinguishable from the character-by-character path: the same random
-// call sequences run through both, in lockstep, and every observable of
-// every call must agree.
+// indistinguishable from the character-by-character path, whichever kernel
+// it takes: the same call sequences run through the character-by-character
+// path and through every kernel this build and CPU have, in lockstep, and
+// every observable of every call must agree. The kernels also run with
+// their buffers against inaccessible pages.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
+#include "../robust/guard.h"
 #include "internal.h"
 #include "test_util.h"
 
@@ -24,7 +28,17 @@ struct Observed {
   bool operator==(const Observed &) const = default;
 };
 
-Observed call(icv_state *cd, const Bytes &input, size_t room, bool fast,
+// Every kernel this build can run on this CPU (the scalar-only build has
+// the portable one alone).
+std::vector<vok::Path> kernels() {
+  std::vector<vok::Path> k;
+  for (vok::Path p : {vok::Path::kScalar, vok::Path::kAvx2, vok::Path::kBest}) {
+    if (vok::path_available(p)) k.push_back(p);
+  }
+  return k;
+}
+
+Observed call(icv_state *cd, const Bytes &input, size_t room, vok::Path path,
               bool reset) {
   Bytes in = input;
   std::vector<unsigned char> out(room, 0xA5);
@@ -35,8 +49,8 @@ Observed call(icv_state *cd, const Bytes &input, size_t room, bool fast,
   errno = 0;
   Observed o{};
   char *null_in = nullptr;
-  o.result = reset ? vok::convert(cd, &null_in, &inleft, &op, &outleft, fast)
-                   : vok::convert(cd, &ip, &inleft, &op, &outleft, fast);
+  o.result = reset ? vok::convert(cd, &null_in, &inleft, &op, &outleft, path)
+                   : vok::convert(cd, &ip, &inleft, &op, &outleft, path);
   o.err = errno;
   o.consumed = in.size() - inleft;
   o.outleft = outleft;
@@ -89,9 +103,22 @@ Bytes random_stream(std::mt19937 &rng, bool big_endian) {
       put(static_cast<uint32_t>("0123456789ABCDEFa"[rng() % 17]));
       put(static_cast<uint32_t>("0123456789ABCDEFa"[rng() % 17]));
     } else if (rng() % 3 == 0) {
-      // A run of ordinary text, the fast path's home ground.
-      const int run = static_cast<int>(rng() % 40);
-      for (int j = 0; j < run; ++j) put(0x3041 + rng() % 0x50);
+      // A run of ordinary text, the fast path's home ground: kana, ASCII
+      // (long enough for whole ASCII chunks), or a mix with characters
+      // without PCK code.
+      const int run = static_cast<int>(rng() % 90);
+      const unsigned kind = rng() % 3;
+      for (int j = 0; j < run; ++j) {
+        if (kind == 0) {
+          put(0x3041 + rng() % 0x50);
+        } else if (kind == 1) {
+          put(0x20 + rng() % 0x5F);
+        } else {
+          static const uint32_t mix[] = {0x41,   0x3042, 0x4E00, 0xFF5E,
+                                         0x20AC, 0xFF61, 0x7E,   0x5B57};
+          put(mix[rng() % std::size(mix)]);
+        }
+      }
     } else {
       put(random_unit(rng));
     }
@@ -103,6 +130,7 @@ Bytes random_stream(std::mt19937 &rng, bool big_endian) {
 }
 
 TEST(FastPath, SameObservablesAsTheCharacterByCharacterPath) {
+  const std::vector<vok::Path> paths = kernels();
   std::mt19937 rng(20261220);
   size_t calls = 0;
   for (int stream = 0; stream < 3000; ++stream) {
@@ -112,9 +140,14 @@ TEST(FastPath, SameObservablesAsTheCharacterByCharacterPath) {
     }
     const bool big_endian = rng() % 5 == 0;
     const Bytes input = random_stream(rng, big_endian);
-    vt::Descriptor fast(behavior), slow(behavior);
     const uint32_t string_mode = rng() % 3 == 0 ? 1 : 0;
-    fast->string_mode = slow->string_mode = string_mode;
+    vt::Descriptor slow(behavior);
+    slow->string_mode = string_mode;
+    std::vector<std::unique_ptr<vt::Descriptor>> fast;
+    for (size_t k = 0; k < paths.size(); ++k) {
+      fast.push_back(std::make_unique<vt::Descriptor>(behavior));
+      (*fast.back())->string_mode = string_mode;
+    }
 
     size_t pos = 0;
     Bytes pending;
@@ -126,29 +159,143 @@ TEST(FastPath, SameObservablesAsTheCharacterByCharacterPath) {
       pos += take;
       const size_t room = rng() % 2 ? rng() % 40 : rng() % 600;
       const bool reset = rng() % 50 == 0;
-      const Observed a = call(fast.get(), pending, room, true, reset);
-      const Observed b = call(slow.get(), pending, room, false, reset);
+      const Observed b =
+          call(slow.get(), pending, room, vok::Path::kCharacters, reset);
+      for (size_t k = 0; k < paths.size(); ++k) {
+        const Observed a = call(fast[k]->get(), pending, room, paths[k], reset);
+        ASSERT_TRUE(a == b)
+            << "kernel " << static_cast<int>(paths[k]) << " stream " << stream
+            << " behavior 0x" << std::hex << behavior << " call " << std::dec
+            << calls << ": result " << a.result << " vs " << b.result
+            << ", consumed " << a.consumed << " vs " << b.consumed << ", errno "
+            << a.err << " vs " << b.err;
+      }
       ++calls;
-      ASSERT_TRUE(a == b) << "stream " << stream << " behavior 0x" << std::hex
-                          << behavior << " call " << std::dec << calls
-                          << ": result " << a.result << " vs " << b.result
-                          << ", consumed " << a.consumed << " vs " << b.consumed
-                          << ", errno " << a.err << " vs " << b.err;
       pending.erase(pending.begin(),
-                    pending.begin() + static_cast<long>(a.consumed));
+                    pending.begin() + static_cast<long>(b.consumed));
       // A string conversion stops at NUL; a failure other than E2BIG or
       // EINVAL ends the stream.
-      if (a.result != vt::kFail && a.consumed == 0 && !pending.empty() &&
+      if (b.result != vt::kFail && b.consumed == 0 && !pending.empty() &&
           pos >= input.size()) {
         break;
       }
-      if (a.result == vt::kFail && a.err != E2BIG && a.err != EINVAL) break;
-      if (a.result == vt::kFail && a.err == EINVAL && pos >= input.size()) {
+      if (b.result == vt::kFail && b.err != E2BIG && b.err != EINVAL) break;
+      if (b.result == vt::kFail && b.err == EINVAL && pos >= input.size()) {
         break;
       }
     }
   }
   EXPECT_GT(calls, 10000u);
+}
+
+// Every BMP value and a sample of the rest, in an order that puts every
+// kind of value at every place of a block and a chunk, converted by a host
+// loop that skips the unit a call fails at. Each kernel must make the same
+// calls come out as the character-by-character path, under the settings
+// that change what stops a kernel.
+TEST(FastPath, EveryBmpValueInEveryKernel) {
+  std::vector<uint32_t> units;
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    // Runs of 40 consecutive values, the runs taken in a scrambled order.
+    const uint32_t run = u / 40, at = u % 40;
+    units.push_back(((run * 977) % 1639) * 40 + at);
+  }
+  for (uint32_t u = 0x10000; u < 0x110010; u += 0x3FF) units.push_back(u);
+  for (int i = 0; i < 2000; ++i) units.push_back(0x20 + i % 0x5F);  // ASCII
+  Bytes input;
+  for (uint32_t u : units) {
+    if (u > 0x10FFFF + 0x10) continue;
+    for (int i = 0; i < 4; ++i)
+      input.push_back(static_cast<uint8_t>(u >> 8 * i));
+  }
+  struct Setting {
+    int behavior;
+    uint32_t string_mode;
+  };
+  const Setting settings[] = {{0, 0},
+                              {CONV_NON_IDENTICAL_DISCARD, 0},
+                              {0, 1},
+                              {CONV_IGNORE_NULL, 1},
+                              {CONV_ILLEGAL_RESTORE_HEX, 0}};
+  for (const Setting &st : settings) {
+    for (vok::Path path : kernels()) {
+      SCOPED_TRACE(testing::Message()
+                   << "kernel " << static_cast<int>(path) << " behavior "
+                   << st.behavior << " string mode " << st.string_mode);
+      vt::Descriptor slow(st.behavior), fast(st.behavior);
+      slow->string_mode = fast->string_mode = st.string_mode;
+      size_t pos = 0;
+      while (pos < input.size()) {
+        // Windows of up to 2000 units keep the calls cheap.
+        const size_t end = std::min(input.size(), pos + 8000);
+        const Bytes rest(input.begin() + static_cast<long>(pos),
+                         input.begin() + static_cast<long>(end));
+        const Observed b = call(slow.get(), rest, rest.size() * 6,
+                                vok::Path::kCharacters, false);
+        const Observed a = call(fast.get(), rest, rest.size() * 6, path, false);
+        ASSERT_TRUE(a == b) << "at unit " << pos / 4 << ": consumed "
+                            << a.consumed << " vs " << b.consumed;
+        // Past the failing unit, or the NUL a string conversion stops at.
+        pos += b.consumed + (b.consumed < rest.size() ? 4 : 0);
+      }
+    }
+  }
+}
+
+// Each kernel with its input ending at, or starting right after, an
+// inaccessible page, and its output room exact or short: ASCII chunks,
+// lookup blocks and the tails of every length, ending in a unit that stops
+// the kernel or not.
+TEST(FastPath, KernelsStayInsideTheirBuffers) {
+  robust::GuardedPage in_page, out_page;
+  const uint32_t texts[][8] = {
+      {0x41, 0x7E, 0x20, 0x30, 0x61, 0x5A, 0x2E, 0x0A},              // ASCII
+      {0x3042, 0x41, 0x4E00, 0xFF61, 0x2116, 0xE000, 0x7E, 0x5B57},  // text
+      {0x3042, 0xFF5E, 0x20AC, 0x41, 0x4E00, 0x1F600, 0x41, 0x42},   // '?'
+  };
+  for (vok::Path path : kernels()) {
+    for (const auto &text : texts) {
+      for (size_t units = 0; units <= 100; ++units) {
+        for (uint32_t last : {0x41u, 0u, 0xD800u, 0x49u}) {
+          Bytes in;
+          for (size_t i = 0; i < units; ++i) {
+            const uint32_t u = i + 1 == units ? last : text[(i / 37 + i) % 8];
+            for (int b = 0; b < 4; ++b)
+              in.push_back(static_cast<uint8_t>(u >> 8 * b));
+          }
+          for (int behavior : {0, CONV_NON_IDENTICAL_DISCARD}) {
+            for (uint32_t string_mode : {0u, 1u}) {
+              for (size_t room : {units * 4, units * 4 - (units > 0 ? 3 : 0)}) {
+                for (int at_start = 0; at_start < 2; ++at_start) {
+                  vt::Descriptor d(behavior), s(behavior);
+                  d->bom_checked = s->bom_checked = 1;
+                  d->string_mode = s->string_mode = string_mode;
+                  unsigned char *ip = at_start ? in_page.place_at_start(in)
+                                               : in_page.place_at_end(in);
+                  unsigned char *op =
+                      at_start ? out_page.start() : out_page.end() - room;
+                  char *icur = reinterpret_cast<char *>(ip);
+                  char *ocur = reinterpret_cast<char *>(op);
+                  size_t inleft = in.size(), outleft = room;
+                  const size_t r = vok::convert(d.get(), &icur, &inleft, &ocur,
+                                                &outleft, path);
+                  const Bytes got(op, op + (room - outleft));
+                  const Observed want =
+                      call(s.get(), in, room, vok::Path::kCharacters, false);
+                  EXPECT_EQ(r, want.result);
+                  EXPECT_EQ(in.size() - inleft, want.consumed);
+                  EXPECT_EQ(outleft, want.outleft);
+                  EXPECT_TRUE(
+                      std::equal(got.begin(), got.end(), want.out.begin()))
+                      << units << " units, last " << last;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

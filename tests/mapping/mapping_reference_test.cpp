@@ -15,6 +15,7 @@
 
 #include "internal.h"
 #include "module/pck_map.h"
+#include "vok_pckwchar.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ Code module_code(uint16_t u) {
   const uint32_t w = vok::euc16_to_pckwchar(e);
   if (w == vok::kNoPckCode) return std::nullopt;
   if (w < 0x100) return static_cast<uint16_t>(w);
-  return static_cast<uint16_t>(w <= 0x1FBC ? w + 0x8040 : w + 0xC083);
+  return static_cast<uint16_t>(vok_pckwchar_to_sjis(w));
 }
 
 class Cp932 {

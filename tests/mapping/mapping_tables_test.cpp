@@ -9,6 +9,7 @@
 
 #include "internal.h"
 #include "module/pck_map.h"
+#include "vok_pckwchar.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST(Euc16ToPck, ResultsOverTheUnicodeTable) {
     if (w == vok::kNoPckCode) continue;
     largest = std::max(largest, w);
     if (w >= 0x100) {
-      const uint32_t sj = w <= 0x1FBC ? w + 0x8040 : w + 0xC083;
+      const uint32_t sj = vok_pckwchar_to_sjis(w);
       lead_bytes.insert(sj >> 8);
       if (cls == "ibm") {
         EXPECT_TRUE(sj >= 0xFA40 && sj <= 0xFC4B) << std::hex << sj;

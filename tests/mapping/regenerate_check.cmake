@@ -6,7 +6,14 @@ execute_process(COMMAND /usr/bin/python3 ${SRC}/tools/gen_tables.py ${OUT}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "gen_tables.py failed (${rc})")
 endif()
-foreach(f ucs2_to_euc16_table.h ibmext_kana_tables.h)
+# Every file the generator writes is compared, so a new table is checked as
+# soon as the generator makes it.
+file(GLOB generated RELATIVE ${OUT} ${OUT}/*)
+list(LENGTH generated n)
+if(n EQUAL 0)
+  message(FATAL_ERROR "gen_tables.py wrote nothing")
+endif()
+foreach(f ${generated})
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
                           ${OUT}/${f} ${SRC}/src/tables/${f}
                   RESULT_VARIABLE differs)

@@ -123,7 +123,8 @@ TEST(GuardPage, Iconvstr) {
 }
 
 // Long runs of ordinary characters take the block-wise fast path, with
-// streaming stores once a run is long enough. Input and output end at a
+// streaming stores for the spans of ASCII once a run is long enough (and
+// its output aligned, as for kBig - 1 units). Input and output end at a
 // guard page; lengths fall on and around block boundaries, the room is
 // exact or a few bytes short, and the run ends in a character that stops
 // the blocks. The output must equal what small calls produce.
@@ -135,7 +136,9 @@ TEST(GuardPage, LongRuns) {
   const uint32_t chars[] = {0x3042, 0x41,   0x4E00, 0xFF61, 0x2116, 0xE000,
                             0x3000, 0x30A2, 0x5B57, 0x9FA0, 0x7E};
   for (size_t i = 0; i < kBig; ++i) {
-    const uint32_t u = chars[(i * 7 + i / 9) % 11];
+    // Spans of 64 ASCII characters and of 64 mixed ones, in turn.
+    const uint32_t u =
+        (i / 64) % 2 == 0 ? 0x21 + (i * 5) % 0x5E : chars[(i * 7 + i / 9) % 11];
     for (int k = 0; k < 4; ++k) {
       text[i * 4 + k] = static_cast<unsigned char>(u >> (8 * k));
     }

@@ -1,0 +1,442 @@
+/*
+ * Test driver for the glibc bridge from WCHAR_T-PCK.
+ *
+ *   bridge_reverse_probe selftest     iconv(3) checks through the bridge;
+ *                                     GCONV_PATH must name its folder
+ *   bridge_reverse_probe direct [-c]  PCK wide characters on stdin to UTF-8
+ *                                     on stdout by the module alone (the
+ *                                     reference); -c drops what -c drops
+ */
+#include <errno.h>
+#include <iconv.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vok_iconv.h"
+#include "vok_pckwchar.h"
+
+#define FROM_PCK "WCHAR_T-PCK"
+
+static int failures;
+
+#define CHECK(cond, ...)                                         \
+  do {                                                           \
+    if (!(cond)) {                                               \
+      ++failures;                                                \
+      fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #cond); \
+      fprintf(stderr, __VA_ARGS__);                              \
+      fputc('\n', stderr);                                       \
+    }                                                            \
+  } while (0)
+
+typedef struct {
+  unsigned char *p;
+  size_t len, cap;
+} buf;
+
+static void buf_put(buf *b, const void *data, size_t n) {
+  if (n == 0) return;
+  if (b->len + n > b->cap) {
+    size_t cap = b->cap ? b->cap : 256;
+    while (cap < b->len + n) cap *= 2;
+    b->p = realloc(b->p, cap);
+    if (b->p == NULL) abort();
+    b->cap = cap;
+  }
+  memcpy(b->p + b->len, data, n);
+  b->len += n;
+}
+
+static void buf_u32(buf *b, uint32_t v) {
+  unsigned char le[4] = {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24};
+  buf_put(b, le, 4);
+}
+
+static int same(const buf *a, const buf *b) {
+  return a->len == b->len && (a->len == 0 || memcmp(a->p, b->p, a->len) == 0);
+}
+
+static iconv_t open_to(const char *to, const char *from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == (iconv_t)-1) {
+    fprintf(stderr, "iconv_open(%s, %s): %s (is GCONV_PATH set?)\n", to, from,
+            strerror(errno));
+    exit(2);
+  }
+  return cd;
+}
+
+typedef struct {
+  buf out;
+  size_t last_result;
+  int last_errno;
+  size_t consumed;
+} run_result;
+
+/* Converts in[0..n) with `room` bytes of output per call; calls again on
+   E2BIG, and on EILSEQ (a drop report under //IGNORE) while input is left
+   and progress is made. */
+static run_result run_iconv(iconv_t cd, const unsigned char *in, size_t n,
+                            size_t room) {
+  run_result r = {{0}, 0, 0, 0};
+  char *ip = (char *)in;
+  size_t il = n;
+  unsigned char *chunk = malloc(room);
+  for (;;) {
+    char *op = (char *)chunk;
+    size_t ol = room;
+    size_t start = il;
+    errno = 0;
+    r.last_result = iconv(cd, &ip, &il, &op, &ol);
+    r.last_errno = r.last_result == (size_t)-1 ? errno : 0;
+    buf_put(&r.out, chunk, room - ol);
+    if (r.last_result != (size_t)-1) break;
+    if (r.last_errno != E2BIG && r.last_errno != EILSEQ) break;
+    if (r.last_errno == EILSEQ && il == 0) break;
+    if (room - ol == 0 && il == start) break;
+  }
+  r.consumed = n - il;
+  free(chunk);
+  return r;
+}
+
+/* The module's own UTF-8 for a run of units, with the discard bits for
+   -c; *stop gets the input offset where it stopped. */
+static buf module_utf8(const buf *in, int ignore, size_t *stop) {
+  void *cd = _icv_open_attr(ignore ? CONV_DISCARD_MASK : 0, NULL);
+  buf out = {0};
+  out.cap = in->len + 16;
+  out.p = malloc(out.cap);
+  char *ip = (char *)in->p, *op = (char *)out.p;
+  size_t il = in->len, ol = out.cap;
+  if (in->len) _icv_iconv(cd, &ip, &il, &op, &ol);
+  out.len = out.cap - ol;
+  if (stop) *stop = in->len - il;
+  _icv_close(cd);
+  return out;
+}
+
+/* ------------------------------------------------------------------------ */
+
+typedef struct {
+  const char *name;
+  const char *to;
+  const char *from;
+  uint32_t units[6];
+  size_t nunits;
+  size_t tail; /* bytes of one more unit, cut short */
+  const char *expect;
+  size_t expect_len;
+  long result; /* -1 for failure */
+  int err;
+  long consumed; /* -1 for all */
+} single_case;
+
+#define OUT(s) s, sizeof(s) - 1
+
+/* pckwchar values: 0x0260 is Shift_JIS 0x82A0 (U+3042), 0x0700 is 0x8740
+   (U+2460), 0x2CBD is 0xED40 (read like 0xFA5C), 0x0500 is 0x8540 (no
+   character), 0x80 is no PCK code at all. */
+static const single_case singles[] = {
+    {"kana, NEC, IBM alias",
+     "UTF-8",
+     FROM_PCK,
+     {0x41, 0x0260, 0x0700, 0x2CBD},
+     4,
+     0,
+     OUT("A\xE3\x81\x82\xE2\x91\xA0\xE7\xBA\x8A"),
+     0,
+     0,
+     -1},
+    {"the '-' spelling",
+     "UTF-8",
+     "WCHAR-T-PCK",
+     {0x41},
+     1,
+     0,
+     OUT("A"),
+     0,
+     0,
+     -1},
+    {"to UTF-16LE",
+     "UTF-16LE",
+     FROM_PCK,
+     {0x41, 0x0260},
+     2,
+     0,
+     OUT("A\0\x42\x30"),
+     0,
+     0,
+     -1},
+    {"to EUC-JP",
+     "EUC-JP",
+     FROM_PCK,
+     {0x41, 0x0260},
+     2,
+     0,
+     OUT("A\xA4\xA2"),
+     0,
+     0,
+     -1},
+    {"NUL is a character",
+     "UTF-8",
+     FROM_PCK,
+     {0x41, 0, 0x42},
+     3,
+     0,
+     OUT("A\0B"),
+     0,
+     0,
+     -1},
+    {"no character",
+     "UTF-8",
+     FROM_PCK,
+     {0x41, 0x0500, 0x42},
+     3,
+     0,
+     OUT("A"),
+     -1,
+     EILSEQ,
+     4},
+    /* glibc gives the transliteration flag only to steps that start from
+       its internal form, as its own decoders know: the same error. */
+    {"no character, //TRANSLIT",
+     "UTF-8//TRANSLIT",
+     FROM_PCK,
+     {0x41, 0x0500, 0x42},
+     3,
+     0,
+     OUT("A"),
+     -1,
+     EILSEQ,
+     4},
+    {"no character, ignored",
+     "UTF-8//IGNORE",
+     FROM_PCK,
+     {0x41, 0x0500, 0x42},
+     3,
+     0,
+     OUT("AB"),
+     -1,
+     EILSEQ,
+     -1},
+    {"no character, to UTF-16LE",
+     "UTF-16LE",
+     FROM_PCK,
+     {0x41, 0x0500},
+     2,
+     0,
+     OUT("A\0"),
+     -1,
+     EILSEQ,
+     4},
+    {"illegal unit",
+     "UTF-8",
+     FROM_PCK,
+     {0x41, 0x80, 0x42},
+     3,
+     0,
+     OUT("A"),
+     -1,
+     EILSEQ,
+     4},
+    {"illegal unit, ignored",
+     "UTF-8//IGNORE",
+     FROM_PCK,
+     {0x41, 0x013F, 0x42},
+     3,
+     0,
+     OUT("AB"),
+     -1,
+     EILSEQ,
+     -1},
+    {"incomplete unit",
+     "UTF-8",
+     FROM_PCK,
+     {0x41},
+     1,
+     2,
+     OUT("A"),
+     -1,
+     EINVAL,
+     4},
+    /* A drop in the call that stops on an incomplete unit is reported
+       first; the incomplete unit on the next call. */
+    {"drop, then an incomplete unit",
+     "UTF-8//IGNORE",
+     FROM_PCK,
+     {0x41, 0x0500, 0x42},
+     3,
+     2,
+     OUT("AB"),
+     -1,
+     EINVAL,
+     12},
+};
+
+static void test_singles(void) {
+  for (size_t i = 0; i < sizeof singles / sizeof singles[0]; ++i) {
+    const single_case *c = &singles[i];
+    buf in = {0};
+    for (size_t k = 0; k < c->nunits; ++k) buf_u32(&in, c->units[k]);
+    static const unsigned char cut[3] = {0x60, 0x02, 0x00};
+    buf_put(&in, cut, c->tail);
+    iconv_t cd = open_to(c->to, c->from);
+    run_result r = run_iconv(cd, in.p, in.len, 256);
+    size_t consumed = c->consumed < 0 ? in.len : (size_t)c->consumed;
+    buf want = {(unsigned char *)c->expect, c->expect_len, 0};
+    CHECK(same(&r.out, &want), "%s: %zu bytes out", c->name, r.out.len);
+    CHECK((long)r.last_result == c->result, "%s: result %ld", c->name,
+          (long)r.last_result);
+    if (c->result == -1)
+      CHECK(r.last_errno == c->err, "%s: errno %s", c->name,
+            strerror(r.last_errno));
+    CHECK(r.consumed == consumed, "%s: consumed %zu, want %zu", c->name,
+          r.consumed, consumed);
+    free(r.out.p);
+    free(in.p);
+    iconv_close(cd);
+  }
+}
+
+/* The first report under //IGNORE, before the incomplete unit: EILSEQ with
+   every complete unit consumed. */
+static void test_drop_before_incomplete(void) {
+  iconv_t cd = open_to("UTF-8//IGNORE", FROM_PCK);
+  unsigned char in[] = {0x41, 0, 0, 0, 0x00, 0x05, 0, 0, 0x60};
+  unsigned char out[16];
+  char *ip = (char *)in, *op = (char *)out;
+  size_t il = sizeof in, ol = sizeof out;
+  size_t r = iconv(cd, &ip, &il, &op, &ol);
+  CHECK(r == (size_t)-1 && errno == EILSEQ && il == 1 && ol == 15,
+        "first call: result %zd, %zu left, %zu room, %s", (ssize_t)r, il, ol,
+        strerror(errno));
+  r = iconv(cd, &ip, &il, &op, &ol);
+  CHECK(r == (size_t)-1 && errno == EINVAL && il == 1,
+        "second call: result %zd", (ssize_t)r);
+  iconv_close(cd);
+}
+
+/* Every value from 0 to 0x3C7A, as one stream: under //IGNORE the bridge
+   writes what the module writes with its discard bits, to UTF-8 and,
+   through glibc's own steps, to UTF-16LE; without a flag it stops at the
+   first value it cannot convert, where the module does. */
+static void test_every_value(void) {
+  buf in = {0};
+  for (uint32_t w = 0; w <= 0x3C7A; ++w) buf_u32(&in, w);
+  buf want = module_utf8(&in, 1, NULL);
+
+  iconv_t cd = open_to("UTF-8//IGNORE", FROM_PCK);
+  run_result r = run_iconv(cd, in.p, in.len, 4093);
+  CHECK(same(&r.out, &want) && r.consumed == in.len,
+        "every value to UTF-8: %zu bytes, module %zu", r.out.len, want.len);
+  free(r.out.p);
+  iconv_close(cd);
+
+  iconv_t u16 = open_to("UTF-16LE", "UTF-8");
+  run_result w16 = run_iconv(u16, want.p, want.len, 1 << 20);
+  iconv_close(u16);
+  cd = open_to("UTF-16LE//IGNORE", FROM_PCK);
+  r = run_iconv(cd, in.p, in.len, 4093);
+  CHECK(same(&r.out, &w16.out), "every value to UTF-16LE: %zu bytes, want %zu",
+        r.out.len, w16.out.len);
+  free(r.out.p);
+  free(w16.out.p);
+  iconv_close(cd);
+
+  /* 0x80 is the first value that is not a PCK character. */
+  cd = open_to("UTF-8", FROM_PCK);
+  r = run_iconv(cd, in.p, in.len, 4093);
+  CHECK(r.last_errno == EILSEQ && r.consumed == 0x80 * 4 && r.out.len == 0x80,
+        "strict: stops at 0x80 (consumed %zu)", r.consumed);
+  free(r.out.p);
+  iconv_close(cd);
+  free(want.p);
+  free(in.p);
+}
+
+/* A mixed text, split over output rooms from 1 byte up and fed in input
+   pieces of 1 to 7 bytes: the same bytes as in one call. */
+static buf mixed_units(void) {
+  static const uint32_t units[] = {0x41,   0x0260, 0x0700, 0x2CBD, 0xB1,
+                                   0x2FBD, 0x39D2, 0x0121, 0x5C,   0x0500};
+  buf in = {0};
+  for (int i = 0; i < 101; ++i) buf_u32(&in, units[(i * 7) % 10]);
+  return in;
+}
+
+static void test_boundaries(void) {
+  buf in = mixed_units();
+  const char *targets[] = {"UTF-8//IGNORE", "UTF-16LE//IGNORE"};
+  for (int t = 0; t < 2; ++t) {
+    iconv_t cd = open_to(targets[t], FROM_PCK);
+    run_result whole = run_iconv(cd, in.p, in.len, 1 << 16);
+    CHECK(whole.consumed == in.len, "%s whole", targets[t]);
+    for (size_t room = 4; room <= 41; ++room) {
+      iconv(cd, NULL, NULL, NULL, NULL);
+      run_result r = run_iconv(cd, in.p, in.len, room);
+      CHECK(same(&r.out, &whole.out) && r.consumed == in.len,
+            "%s room %zu: %zu bytes", targets[t], room, r.out.len);
+      free(r.out.p);
+    }
+    for (size_t k = 1; k <= 7; ++k) {
+      iconv(cd, NULL, NULL, NULL, NULL);
+      buf out = {0};
+      unsigned char chunk[256];
+      char *ip = (char *)in.p;
+      size_t pending = 0, pos = 0;
+      while (pos < in.len) {
+        size_t add = in.len - pos < k ? in.len - pos : k;
+        pos += add;
+        size_t il = pending + add;
+        char *op = (char *)chunk;
+        size_t ol = sizeof chunk;
+        iconv(cd, &ip, &il, &op, &ol);
+        buf_put(&out, chunk, sizeof chunk - ol);
+        pending = il;
+      }
+      CHECK(same(&out, &whole.out) && pending == 0, "%s pieces of %zu",
+            targets[t], k);
+      free(out.p);
+    }
+    free(whole.out.p);
+    iconv_close(cd);
+  }
+  free(in.p);
+}
+
+static int selftest(void) {
+  test_singles();
+  test_drop_before_incomplete();
+  test_every_value();
+  test_boundaries();
+  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
+
+static int direct(int ignore) {
+  buf in = {0};
+  unsigned char tmp[1 << 16];
+  size_t n;
+  while ((n = fread(tmp, 1, sizeof tmp, stdin)) > 0) buf_put(&in, tmp, n);
+  size_t stop = 0;
+  buf out = module_utf8(&in, ignore, &stop);
+  fwrite(out.p, 1, out.len, stdout);
+  free(out.p);
+  free(in.p);
+  if (stop != in.len) {
+    fprintf(stderr, "module: stopped at input byte %zu\n", stop);
+    return 1;
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && strcmp(argv[1], "selftest") == 0) return selftest();
+  if (argc >= 2 && strcmp(argv[1], "direct") == 0)
+    return direct(argc >= 3 && strcmp(argv[2], "-c") == 0);
+  fprintf(stderr, "usage: %s selftest | direct [-c]\n", argv[0]);
+  return 2;
+}

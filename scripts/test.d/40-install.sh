@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Installs the project as a user would and uses only what was installed:
+# from a copy of the sources without git metadata (as a source tarball
+# unpacks; its format check must run there too), configure with one prefix, install into another, move the build tree
+# away, then run the installed icvconv, the installed glibc bridge through
+# GCONV_PATH, and two programs built against the installed library (through
+# pkg-config and through find_package). No installed file may name the
+# build tree or the configure-time prefix, and no binary may have an empty
+# run path entry. The system registration with glibc is installed into a
+# DESTDIR only, and removed again by the uninstall target; nothing outside
+# this stage's temporary folder is written.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+jobs=$(nproc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build="$work/build" configured="$work/configured-prefix" prefix="$work/prefix"
+sample="$root/samples/sample.txt" expected="$root/samples/sample.pckwchar"
+unset ICV_MODULE_PATH GCONV_PATH
+
+fail() { echo "install stage: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+
+# Built from a copy of the sources without git metadata, as from a source
+# tarball.
+step "source copy without git metadata"
+src="$work/src"
+mkdir "$src"
+tar -C "$root" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$src" -xf -
+bash "$src/scripts/check_format.sh"
+
+step "configure with prefix $configured, build"
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DICV_WERROR=ON -DICV_BUILD_TESTS=OFF -DICV_BUILD_BENCH=OFF \
+  -DCMAKE_INSTALL_PREFIX="$configured" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+
+step "system registration with glibc, into a DESTDIR only"
+dest="$work/dest"
+cmake -S "$src" -B "$build" -DICV_GCONV_SYSTEM=ON >/dev/null
+gconvd=$(sed -n 's/^ICV_GCONV_SYSTEM_DIR:PATH=//p' "$build/CMakeCache.txt")
+DESTDIR="$dest" cmake --install "$build" --prefix /opt/vok >/dev/null
+dropin="$dest$gconvd/vok_iconv.conf"
+[ -f "$dropin" ] || fail "no drop-in $dropin"
+grep -q "^module.*WCHAR_T-PCK//.*/opt/vok/lib/vok_iconv/gconv/WCHAR_T-PCK" \
+  "$dropin" || fail "drop-in does not name the installed bridge: $(cat "$dropin")"
+# glibc reads <dir>/gconv-modules.d/*.conf of each GCONV_PATH folder: the
+# drop-in, pointed into the DESTDIR, must make the encoding known.
+mkdir -p "$work/sysgconv/gconv-modules.d"
+: >"$work/sysgconv/gconv-modules"
+sed "s|/opt/vok/|$dest/opt/vok/|" "$dropin" \
+  >"$work/sysgconv/gconv-modules.d/vok_iconv.conf"
+GCONV_PATH="$work/sysgconv" iconv -f UTF-8 -t WCHAR_T-PCK "$sample" |
+  cmp - "$expected" || fail "the drop-in does not register WCHAR_T-PCK"
+DESTDIR="$dest" cmake --build "$build" --target uninstall >/dev/null
+left=$(find "$dest" -type f | head -5)
+[ -z "$left" ] || fail "uninstall left files: $left"
+cmake -S "$src" -B "$build" -DICV_GCONV_SYSTEM=OFF >/dev/null
+
+step "install into $prefix, move the build tree away"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+mv "$build" "$work/moved-build"
+[ ! -e "$configured" ] || fail "something was installed into the configure-time prefix"
+for f in bin/icvconv lib/libicvhost.so.1 lib/vok_iconv/modules/UTF-32_TO_wchar_t-PCK.so \
+  lib/vok_iconv/gconv/WCHAR_T-PCK.so lib/vok_iconv/gconv/gconv-modules \
+  lib/pkgconfig/icvhost.pc lib/cmake/icvhost/icvhostConfig.cmake \
+  include/icvhost.h include/vok_iconv.h share/man/man1/icvconv.1; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+if grep -rlF -e "$build" -e "$configured" "$prefix"; then
+  fail "installed files above name the build tree or the configure-time prefix"
+fi
+bash scripts/check_runpath.sh "$prefix" "$work/moved-build"
+
+step "installed icvconv"
+list=$("$prefix/bin/icvconv" -l) || fail "icvconv -l failed"
+[[ $list == *"UTF-32 -> wchar_t-PCK"* ]] || fail "icvconv -l: $list"
+"$prefix/bin/icvconv" -f UTF-8 -t wchar_t-PCK "$sample" | cmp - "$expected" ||
+  fail "installed icvconv converts differently"
+
+step "installed glibc bridge through GCONV_PATH"
+GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f UTF-8 -t WCHAR_T-PCK "$sample" |
+  cmp - "$expected" || fail "installed bridge converts differently"
+
+# The whole installed tree moved once more: everything still works.
+mv "$prefix" "$work/relocated"
+prefix="$work/relocated"
+want="00000041 00000260 0000003F irreversible 1"
+
+step "a C program built with pkg-config --cflags --libs icvhost"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+libdir=$(pkg-config --variable=libdir icvhost)
+[ "$(cd "$libdir" && pwd -P)" = "$(cd "$prefix/lib" && pwd -P)" ] ||
+  fail "pkg-config libdir $libdir is not in the moved tree"
+# shellcheck disable=SC2046
+cc -Wall -Wextra -Werror -o "$work/consumer-pc" scripts/test.d/install/consumer.c \
+  $(pkg-config --cflags --libs icvhost) -Wl,-rpath,"$libdir"
+got=$("$work/consumer-pc") || fail "pkg-config consumer failed"
+[ "$got" = "$want" ] || fail "pkg-config consumer: $got"
+
+step "a C program built with find_package(icvhost)"
+cmake -S scripts/test.d/install -B "$work/consumer-cmake" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/consumer-cmake" >/dev/null
+got=$("$work/consumer-cmake/consumer") || fail "find_package consumer failed"
+[ "$got" = "$want" ] || fail "find_package consumer: $got"
+"$prefix/bin/icvconv" -l >/dev/null || fail "icvconv -l after the move"
+
+echo "install stage: every check passed"

@@ -1,0 +1,136 @@
+// The AVX2 kernel, for little-endian input on x86-64 CPUs that have AVX2.
+// Per 32-unit chunk, tested with four vector loads: all ASCII is copied as
+// it is; BMP text is looked up in the flat table with scalar loads, eight
+// units at a time (lookup_block, which also substitutes and counts '?'
+// without a branch per unit). A gather for the lookups, tried for every
+// block and for blocks with characters without PCK code only, was slower
+// on the CPUs measured: its latency is not hidden. Chunks with astral or
+// illegal values, and whatever else the blocks cannot settle, are done unit
+// by unit.
+#include "module/kernels.h"
+
+#if VOK_HAVE_AVX2_KERNEL
+#include <immintrin.h>
+
+namespace vok::kernels {
+namespace {
+
+// In runs whose output is at least this large (2 MiB), and aligned to 16
+// bytes, ASCII chunks are written past the cache: the host reads them once,
+// later. Measured: this pays for ASCII copies but costs 5 to 10 % on the
+// lookup path, which therefore always stores plainly.
+constexpr size_t kStreamUnits = size_t{1} << 19;
+
+#define VOK_AVX2 __attribute__((target("avx2")))
+
+template <bool kNul, bool kStream>
+VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
+                    const Flags &flags, uint64_t &questions) {
+  const __m256i not_ascii = _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u));
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m256i zero = _mm256_setzero_si256();
+  const bool substitute = !flags.non_identical_policy;
+  size_t i = 0;
+  // The block at i unit by unit; false when the run stops in it, with i
+  // at the unit it stops at.
+  auto exact_block = [&]() {
+    const size_t stop =
+        exact_units<true>(in, out, i, i + kBlock, flags, questions);
+    if (stop == i + kBlock) return true;
+    i = stop;
+    return false;
+  };
+  while (units - i >= kChunk) {
+    const unsigned char *p = in + i * kUnit;
+    unsigned char *q = out + i * kUnit;
+    const auto *pv = reinterpret_cast<const __m256i *>(p);
+    const __m256i c0 = _mm256_loadu_si256(pv);
+    const __m256i c1 = _mm256_loadu_si256(pv + 1);
+    const __m256i c2 = _mm256_loadu_si256(pv + 2);
+    const __m256i c3 = _mm256_loadu_si256(pv + 3);
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
+    if (_mm256_testz_si256(any, not_ascii)) {
+      bool copy = true;
+      if (kNul) {
+        const __m256i z =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c0, zero),
+                                            _mm256_cmpeq_epi32(c1, zero)),
+                            _mm256_or_si256(_mm256_cmpeq_epi32(c2, zero),
+                                            _mm256_cmpeq_epi32(c3, zero)));
+        copy = _mm256_testz_si256(z, z);
+      }
+      if (copy) {
+        if (kStream) {
+          auto *qv = reinterpret_cast<__m128i *>(q);
+          const __m256i cs[4] = {c0, c1, c2, c3};
+          for (int k = 0; k < 4; ++k) {
+            _mm_stream_si128(qv + 2 * k, _mm256_castsi256_si128(cs[k]));
+            _mm_stream_si128(qv + 2 * k + 1,
+                             _mm256_extracti128_si256(cs[k], 1));
+          }
+        } else {
+          auto *qv = reinterpret_cast<__m256i *>(q);
+          _mm256_storeu_si256(qv, c0);
+          _mm256_storeu_si256(qv + 1, c1);
+          _mm256_storeu_si256(qv + 2, c2);
+          _mm256_storeu_si256(qv + 3, c3);
+        }
+        i += kChunk;
+        continue;
+      }
+    }
+    const size_t end = i + kChunk;
+    if (!_mm256_testz_si256(any, high)) {
+      // Astral or illegal values: the chunk unit by unit.
+      i = exact_units<true>(in, out, i, end, flags, questions);
+      if (i < end) return i;
+      continue;
+    }
+    for (; i < end; i += kBlock) {
+      if (!lookup_block<true, kNul, true>(in + i * kUnit, out + i * kUnit,
+                                          substitute, questions) &&
+          !exact_block()) {
+        return i;
+      }
+    }
+  }
+  for (; units - i >= kBlock; i += kBlock) {
+    if (!lookup_block<true, kNul, false>(in + i * kUnit, out + i * kUnit,
+                                         substitute, questions) &&
+        !exact_block()) {
+      return i;
+    }
+  }
+  return exact_units<true>(in, out, i, units, flags, questions);
+}
+
+#undef VOK_AVX2
+
+}  // namespace
+
+size_t avx2_kernel(const unsigned char *in, unsigned char *out, size_t units,
+                   const Flags &flags, uint64_t &questions) {
+  // Big-endian input and possible notations go the portable way.
+  if (!flags.little_endian || flags.restore_hex) {
+    return scalar_kernel(in, out, units, flags, questions);
+  }
+  const bool stream =
+      units >= kStreamUnits && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  size_t done;
+  if (stream) {
+    done = flags.stop_at_nul
+               ? run<true, true>(in, out, units, flags, questions)
+               : run<false, true>(in, out, units, flags, questions);
+    _mm_sfence();
+  } else {
+    done = flags.stop_at_nul
+               ? run<true, false>(in, out, units, flags, questions)
+               : run<false, false>(in, out, units, flags, questions);
+  }
+  return done;
+}
+
+}  // namespace vok::kernels
+
+#endif  // VOK_HAVE_AVX2_KERNEL
