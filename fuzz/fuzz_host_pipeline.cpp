@@ -4,6 +4,7 @@
 // sanitizer report, the stages chosen as for the program, the same output,
 // exit status and error offset as a run whose buffer holds the whole input,
 // and buffers that never grow (memory bounded by the buffer size).
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -61,6 +62,12 @@ outcome convert(const icvconv::options &o, size_t bufsize,
 }
 
 }  // namespace
+
+// The modules of this build, as for the program's tests.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  setenv("ICV_MODULE_PATH", FUZZ_MODULE_DIR, 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The module carries coverage counters that libFuzzer keeps using: one

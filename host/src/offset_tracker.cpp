@@ -49,11 +49,22 @@ void offset_tracker::replay(size_t room) {
   twin_out_ += std::min(s.made, room);
 }
 
+// Runs the twin up to output position `target`, then through any input
+// that writes nothing (a skipped byte, a mark, a byte the host writes its
+// own text for): such input belongs to the character after it. The twin
+// may stop early (at the host's text), so it is run until it stands.
+void offset_tracker::advance(uint64_t target) {
+  // Never past what the stage's converter took: the input after it was
+  // only given for what it tells about the input before.
+  while (twin_in_ < in_total_) {
+    uint64_t in0 = twin_in_, out0 = twin_out_;
+    replay(target > twin_out_ ? static_cast<size_t>(target - twin_out_) : 0);
+    if (twin_in_ == in0 && twin_out_ == out0) return;
+  }
+}
+
 void offset_tracker::settle(uint64_t out_pos) {
-  if (out_pos > twin_out_) replay(static_cast<size_t>(out_pos - twin_out_));
-  // Input that writes nothing (a skipped byte, a mark) belongs to the
-  // character after it: a room of 0 takes it.
-  replay(0);
+  advance(out_pos);
   mark();
   // Character by character through what the next stage left untaken.
   size_t room = 1;
@@ -68,7 +79,7 @@ void offset_tracker::settle(uint64_t out_pos) {
       mark();
       break;
     }
-    replay(0);
+    advance(twin_out_);
     mark();
     room = 1;
   }
@@ -85,8 +96,7 @@ void offset_tracker::settle(uint64_t out_pos) {
 
 uint64_t offset_tracker::input_offset(uint64_t out_pos) {
   if (out_pos >= twin_out_ && twin_in_ < in_total_) {
-    replay(static_cast<size_t>(out_pos - twin_out_));
-    replay(0);
+    advance(out_pos);
     mark();
   }
   uint64_t in = twin_in_;

@@ -44,6 +44,7 @@ class offset_tracker {
 
  private:
   void replay(size_t room);
+  void advance(uint64_t target);
   void mark();
 
   runner twin_;

@@ -244,6 +244,11 @@ TEST(IcvconvPipeline, UnmappableFailStopsAtTheCharacter) {
       {with(kUtf8, {"-c", "--unmappable=fail", "--buffer=16"}),
        std::string(14, 'a') + "\xaa\xec\xb7\xe2\x82\xac",
        u32_text(std::string(14, 'a')), "byte offset 17"},
+      // After a notation the host writes for an illegal byte.
+      {with(kUtf8, {"--illegal=hex", "--restore-hex", "--unmappable=fail",
+                    "--buffer=16"}),
+       std::string(20, 'a') + "\xc8\xc8\x87",
+       u32_text(std::string(20, 'a') + "IL--C8"), "byte offset 21"},
       {with(kUtf8, {"--unmappable=fail", "--buffer=16"}),
        std::string(5000, 'x') + "\xe2\x82\xac",
        u32_text(std::string(5000, 'x')), "byte offset 5000"},
