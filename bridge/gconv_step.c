@@ -27,7 +27,7 @@
 
 #include "vok_iconv.h"
 
-/* One input unit: a UTF-32 code unit or a pckwchar. */
+/* One input unit: a UTF-32 code unit, a pckwchar or an eucwchar. */
 enum { UNIT = 4 };
 
 /* Bit in the descriptor's state word: input was dropped under //IGNORE and
@@ -67,8 +67,9 @@ int vok_step_init(struct __gconv_step *step, const vok_step_kind *kind) {
   if (opened == (void *)-1) return __GCONV_NOMEM;
   icv_state *tmpl = (icv_state *)opened;
   /* The input never starts with a byte-order mark: INTERNAL is UCS-4 in
-     the machine's byte order, and PCK wide characters are always least
-     significant byte first.  So a leading U+FEFF is a character. */
+     the machine's byte order, and the wide characters of the PCK and EUC
+     locales are always least significant byte first.  So a leading U+FEFF is a
+     character. */
   tmpl->bom_checked = 1;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   tmpl->little_endian = 1;
