@@ -27,7 +27,7 @@
 
 #include "vok_iconv.h"
 
-/* One input unit: a UTF-32 code unit or a pckwchar. */
+/* One input unit: a UTF-32 code unit, a pckwchar or an eucwchar. */
 enum { UNIT = 4 };
 
 /* Bit in the descriptor's state word: input was dropped under //IGNORE and
@@ -67,8 +67,9 @@ int vok_step_init(struct __gconv_step *step, const vok_step_kind *kind) {
   if (opened == (void *)-1) return __GCONV_NOMEM;
   icv_state *tmpl = (icv_state *)opened;
   /* The input never starts with a byte-order mark: INTERNAL is UCS-4 in
-     the machine's byte order, and PCK wide characters are always least
-     significant byte first.  So a leading U+FEFF is a character. */
+     the machine's byte order, and the wide characters of the PCK and EUC
+     locales are always least significant byte first.  So a leading U+FEFF is a
+     character. */
   tmpl->bom_checked = 1;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   tmpl->little_endian = 1;
@@ -153,28 +154,34 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
     int err;
     size_t result = module_call(cd, inptrp, feed, outp, room, &err);
 
-    if (result != (size_t)-1) {
-      if (pol->strict && cd->irreversible_count != units_count) {
-        /* A character without a code in the target: convert again unit by
-           unit, from the same start, up to that character. */
-        *inptrp = in_before;
-        *outp = out_before;
-        cd->irreversible_count = units_count;
-        for (;;) {
-          const unsigned char *unit_in = *inptrp;
-          unsigned char *unit_out = *outp;
-          module_call(cd, inptrp, UNIT, outp, room, &err);
-          room -= (size_t)(*outp - unit_out);
-          if (cd->irreversible_count != units_count) {
-            *inptrp = unit_in;
-            *outp = unit_out;
-            cd->irreversible_count = units_count;
-            break;
-          }
+    if (pol->strict && cd->irreversible_count != units_count) {
+      /* A character without a code in the target, also when the call then
+         failed on a later unit: convert again unit by unit, from the same
+         start, up to that character. */
+      *inptrp = in_before;
+      *outp = out_before;
+      cd->irreversible_count = units_count;
+      status = __GCONV_ILLEGAL_INPUT;
+      for (;;) {
+        const unsigned char *unit_in = *inptrp;
+        unsigned char *unit_out = *outp;
+        size_t unit_result = module_call(cd, inptrp, UNIT, outp, room, &err);
+        room -= (size_t)(*outp - unit_out);
+        if (cd->irreversible_count != units_count) {
+          *inptrp = unit_in;
+          *outp = unit_out;
+          cd->irreversible_count = units_count;
+          break;
         }
-        status = __GCONV_ILLEGAL_INPUT;
-        break;
+        if (unit_result == (size_t)-1) {
+          /* Not reached: the same units failed without a count before. */
+          status = err == E2BIG ? __GCONV_FULL_OUTPUT : __GCONV_ILLEGAL_INPUT;
+          break;
+        }
       }
+      break;
+    }
+    if (result != (size_t)-1) {
       /* Success with EILSEQ set means the policy dropped an illegal unit;
          a count under the dropping policy, a dropped character. */
       if (err == EILSEQ ||

@@ -1,11 +1,12 @@
 /*
- * Test driver for the glibc bridge from WCHAR_T-PCK.
+ * Test driver for a glibc bridge step from wide characters to UTF-8, built
+ * once per encoding with the module of that step and the encoding's cases
+ * (reverse_cases_*.c).
  *
- *   bridge_reverse_probe selftest     iconv(3) checks through the bridge;
- *                                     GCONV_PATH must name its folder
- *   bridge_reverse_probe direct [-c]  PCK wide characters on stdin to UTF-8
- *                                     on stdout by the module alone (the
- *                                     reference); -c drops what -c drops
+ *   probe selftest     iconv(3) checks through the bridge; GCONV_PATH must
+ *                      name its folder
+ *   probe direct [-c]  wide characters on stdin to UTF-8 on stdout by the
+ *                      module alone (the reference); -c drops what -c drops
  */
 #include <errno.h>
 #include <iconv.h>
@@ -14,10 +15,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "reverse_probe.h"
 #include "vok_iconv.h"
-#include "vok_pckwchar.h"
 
-#define FROM_PCK "WCHAR_T-PCK"
+#define ENC (&probe_encoding)
 
 static int failures;
 
@@ -120,169 +121,12 @@ static buf module_utf8(const buf *in, int ignore, size_t *stop) {
 
 /* ------------------------------------------------------------------------ */
 
-typedef struct {
-  const char *name;
-  const char *to;
-  const char *from;
-  uint32_t units[6];
-  size_t nunits;
-  size_t tail; /* bytes of one more unit, cut short */
-  const char *expect;
-  size_t expect_len;
-  long result; /* -1 for failure */
-  int err;
-  long consumed; /* -1 for all */
-} single_case;
-
-#define OUT(s) s, sizeof(s) - 1
-
-/* pckwchar values: 0x0260 is Shift_JIS 0x82A0 (U+3042), 0x0700 is 0x8740
-   (U+2460), 0x2CBD is 0xED40 (read like 0xFA5C), 0x0500 is 0x8540 (no
-   character), 0x80 is no PCK code at all. */
-static const single_case singles[] = {
-    {"kana, NEC, IBM alias",
-     "UTF-8",
-     FROM_PCK,
-     {0x41, 0x0260, 0x0700, 0x2CBD},
-     4,
-     0,
-     OUT("A\xE3\x81\x82\xE2\x91\xA0\xE7\xBA\x8A"),
-     0,
-     0,
-     -1},
-    {"the '-' spelling",
-     "UTF-8",
-     "WCHAR-T-PCK",
-     {0x41},
-     1,
-     0,
-     OUT("A"),
-     0,
-     0,
-     -1},
-    {"to UTF-16LE",
-     "UTF-16LE",
-     FROM_PCK,
-     {0x41, 0x0260},
-     2,
-     0,
-     OUT("A\0\x42\x30"),
-     0,
-     0,
-     -1},
-    {"to EUC-JP",
-     "EUC-JP",
-     FROM_PCK,
-     {0x41, 0x0260},
-     2,
-     0,
-     OUT("A\xA4\xA2"),
-     0,
-     0,
-     -1},
-    {"NUL is a character",
-     "UTF-8",
-     FROM_PCK,
-     {0x41, 0, 0x42},
-     3,
-     0,
-     OUT("A\0B"),
-     0,
-     0,
-     -1},
-    {"no character",
-     "UTF-8",
-     FROM_PCK,
-     {0x41, 0x0500, 0x42},
-     3,
-     0,
-     OUT("A"),
-     -1,
-     EILSEQ,
-     4},
-    /* glibc gives the transliteration flag only to steps that start from
-       its internal form, as its own decoders know: the same error. */
-    {"no character, //TRANSLIT",
-     "UTF-8//TRANSLIT",
-     FROM_PCK,
-     {0x41, 0x0500, 0x42},
-     3,
-     0,
-     OUT("A"),
-     -1,
-     EILSEQ,
-     4},
-    {"no character, ignored",
-     "UTF-8//IGNORE",
-     FROM_PCK,
-     {0x41, 0x0500, 0x42},
-     3,
-     0,
-     OUT("AB"),
-     -1,
-     EILSEQ,
-     -1},
-    {"no character, to UTF-16LE",
-     "UTF-16LE",
-     FROM_PCK,
-     {0x41, 0x0500},
-     2,
-     0,
-     OUT("A\0"),
-     -1,
-     EILSEQ,
-     4},
-    {"illegal unit",
-     "UTF-8",
-     FROM_PCK,
-     {0x41, 0x80, 0x42},
-     3,
-     0,
-     OUT("A"),
-     -1,
-     EILSEQ,
-     4},
-    {"illegal unit, ignored",
-     "UTF-8//IGNORE",
-     FROM_PCK,
-     {0x41, 0x013F, 0x42},
-     3,
-     0,
-     OUT("AB"),
-     -1,
-     EILSEQ,
-     -1},
-    {"incomplete unit",
-     "UTF-8",
-     FROM_PCK,
-     {0x41},
-     1,
-     2,
-     OUT("A"),
-     -1,
-     EINVAL,
-     4},
-    /* A drop in the call that stops on an incomplete unit is reported
-       first; the incomplete unit on the next call. */
-    {"drop, then an incomplete unit",
-     "UTF-8//IGNORE",
-     FROM_PCK,
-     {0x41, 0x0500, 0x42},
-     3,
-     2,
-     OUT("AB"),
-     -1,
-     EINVAL,
-     12},
-};
-
 static void test_singles(void) {
-  for (size_t i = 0; i < sizeof singles / sizeof singles[0]; ++i) {
-    const single_case *c = &singles[i];
+  for (size_t i = 0; i < ENC->nsingles; ++i) {
+    const single_case *c = &ENC->singles[i];
     buf in = {0};
     for (size_t k = 0; k < c->nunits; ++k) buf_u32(&in, c->units[k]);
-    static const unsigned char cut[3] = {0x60, 0x02, 0x00};
-    buf_put(&in, cut, c->tail);
+    buf_put(&in, ENC->cut, c->tail);
     iconv_t cd = open_to(c->to, c->from);
     run_result r = run_iconv(cd, in.p, in.len, 256);
     size_t consumed = c->consumed < 0 ? in.len : (size_t)c->consumed;
@@ -304,11 +148,14 @@ static void test_singles(void) {
 /* The first report under //IGNORE, before the incomplete unit: EILSEQ with
    every complete unit consumed. */
 static void test_drop_before_incomplete(void) {
-  iconv_t cd = open_to("UTF-8//IGNORE", FROM_PCK);
-  unsigned char in[] = {0x41, 0, 0, 0, 0x00, 0x05, 0, 0, 0x60};
+  iconv_t cd = open_to("UTF-8//IGNORE", ENC->from);
+  buf in = {0};
+  buf_u32(&in, 0x41);
+  buf_u32(&in, ENC->no_char);
+  buf_put(&in, ENC->cut, 1);
   unsigned char out[16];
-  char *ip = (char *)in, *op = (char *)out;
-  size_t il = sizeof in, ol = sizeof out;
+  char *ip = (char *)in.p, *op = (char *)out;
+  size_t il = in.len, ol = sizeof out;
   size_t r = iconv(cd, &ip, &il, &op, &ol);
   CHECK(r == (size_t)-1 && errno == EILSEQ && il == 1 && ol == 15,
         "first call: result %zd, %zu left, %zu room, %s", (ssize_t)r, il, ol,
@@ -317,18 +164,24 @@ static void test_drop_before_incomplete(void) {
   CHECK(r == (size_t)-1 && errno == EINVAL && il == 1,
         "second call: result %zd", (ssize_t)r);
   iconv_close(cd);
+  free(in.p);
 }
 
-/* Every value from 0 to 0x3C7A, as one stream: under //IGNORE the bridge
-   writes what the module writes with its discard bits, to UTF-8 and,
+/* Every legal unit and some illegal ones, as one stream: under //IGNORE the
+   bridge writes what the module writes with its discard bits, to UTF-8 and,
    through glibc's own steps, to UTF-16LE; without a flag it stops at the
-   first value it cannot convert, where the module does. */
+   first unit it cannot convert. */
 static void test_every_value(void) {
   buf in = {0};
-  for (uint32_t w = 0; w <= 0x3C7A; ++w) buf_u32(&in, w);
+  for (size_t k = 0; k < ENC->nevery; ++k) {
+    for (uint32_t w = ENC->every[k].first;; ++w) {
+      buf_u32(&in, w);
+      if (w == ENC->every[k].last) break;
+    }
+  }
   buf want = module_utf8(&in, 1, NULL);
 
-  iconv_t cd = open_to("UTF-8//IGNORE", FROM_PCK);
+  iconv_t cd = open_to("UTF-8//IGNORE", ENC->from);
   run_result r = run_iconv(cd, in.p, in.len, 4093);
   CHECK(same(&r.out, &want) && r.consumed == in.len,
         "every value to UTF-8: %zu bytes, module %zu", r.out.len, want.len);
@@ -338,7 +191,7 @@ static void test_every_value(void) {
   iconv_t u16 = open_to("UTF-16LE", "UTF-8");
   run_result w16 = run_iconv(u16, want.p, want.len, 1 << 20);
   iconv_close(u16);
-  cd = open_to("UTF-16LE//IGNORE", FROM_PCK);
+  cd = open_to("UTF-16LE//IGNORE", ENC->from);
   r = run_iconv(cd, in.p, in.len, 4093);
   CHECK(same(&r.out, &w16.out), "every value to UTF-16LE: %zu bytes, want %zu",
         r.out.len, w16.out.len);
@@ -346,11 +199,11 @@ static void test_every_value(void) {
   free(w16.out.p);
   iconv_close(cd);
 
-  /* 0x80 is the first value that is not a PCK character. */
-  cd = open_to("UTF-8", FROM_PCK);
+  cd = open_to("UTF-8", ENC->from);
   r = run_iconv(cd, in.p, in.len, 4093);
-  CHECK(r.last_errno == EILSEQ && r.consumed == 0x80 * 4 && r.out.len == 0x80,
-        "strict: stops at 0x80 (consumed %zu)", r.consumed);
+  CHECK(r.last_errno == EILSEQ && r.consumed == ENC->strict_stop * 4 &&
+            r.out.len == ENC->strict_out,
+        "strict: consumed %zu, wrote %zu", r.consumed, r.out.len);
   free(r.out.p);
   iconv_close(cd);
   free(want.p);
@@ -360,10 +213,8 @@ static void test_every_value(void) {
 /* A mixed text, split over output rooms from 1 byte up and fed in input
    pieces of 1 to 7 bytes: the same bytes as in one call. */
 static buf mixed_units(void) {
-  static const uint32_t units[] = {0x41,   0x0260, 0x0700, 0x2CBD, 0xB1,
-                                   0x2FBD, 0x39D2, 0x0121, 0x5C,   0x0500};
   buf in = {0};
-  for (int i = 0; i < 101; ++i) buf_u32(&in, units[(i * 7) % 10]);
+  for (int i = 0; i < 101; ++i) buf_u32(&in, ENC->mixed[(i * 7) % 10]);
   return in;
 }
 
@@ -371,7 +222,7 @@ static void test_boundaries(void) {
   buf in = mixed_units();
   const char *targets[] = {"UTF-8//IGNORE", "UTF-16LE//IGNORE"};
   for (int t = 0; t < 2; ++t) {
-    iconv_t cd = open_to(targets[t], FROM_PCK);
+    iconv_t cd = open_to(targets[t], ENC->from);
     run_result whole = run_iconv(cd, in.p, in.len, 1 << 16);
     CHECK(whole.consumed == in.len, "%s whole", targets[t]);
     for (size_t room = 4; room <= 41; ++room) {

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-12}
-targets="iconv iconvstr read_pckwchar read_eucwchar restore_hex_ascii host_pipeline"
+targets="iconv iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 host_pipeline"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DICV_FUZZ=ON \
   -DICV_WERROR=ON -DICV_SANITIZE=address,undefined -DICV_BUILD_TESTS=OFF \

@@ -51,7 +51,7 @@ mkdir -p "$work/sysgconv/gconv-modules.d"
 : >"$work/sysgconv/gconv-modules"
 sed "s|/opt/vok/|$dest/opt/vok/|" "$dropin" \
   >"$work/sysgconv/gconv-modules.d/vok_iconv.conf"
-GCONV_PATH="$work/sysgconv" iconv -f UTF-8 -t WCHAR_T-PCK "$sample" |
+GCONV_PATH="$work/sysgconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT "$sample" |
   cmp - "$expected" || fail "the drop-in does not register WCHAR_T-PCK"
 DESTDIR="$dest" cmake --build "$build" --target uninstall >/dev/null
 left=$(find "$dest" -type f | head -5)
@@ -63,7 +63,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 mv "$build" "$work/moved-build"
 [ ! -e "$configured" ] || fail "something was installed into the configure-time prefix"
 for f in bin/icvconv lib/libicvhost.so.1 lib/vok_iconv/modules/UTF-32_TO_wchar_t-PCK.so \
-  lib/vok_iconv/gconv/WCHAR_T-PCK.so lib/vok_iconv/gconv/gconv-modules \
+  lib/vok_iconv/gconv/WCHAR_T-PCK.so lib/vok_iconv/gconv/WCHAR_T-EUCJP-UTF8.so \
+  lib/vok_iconv/gconv/gconv-modules \
   lib/pkgconfig/icvhost.pc lib/cmake/icvhost/icvhostConfig.cmake \
   include/icvhost.h include/vok_iconv.h share/man/man1/icvconv.1; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
@@ -80,8 +81,11 @@ list=$("$prefix/bin/icvconv" -l) || fail "icvconv -l failed"
   fail "installed icvconv converts differently"
 
 step "installed glibc bridge through GCONV_PATH"
-GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f UTF-8 -t WCHAR_T-PCK "$sample" |
+GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT "$sample" |
   cmp - "$expected" || fail "installed bridge converts differently"
+euc=$(printf 'A\0\0\0\x22\x12\0\x30' |
+  GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f WCHAR_T-EUCJP -t UTF-8 | od -An -tx1)
+[ "$euc" = " 41 e3 81 82" ] || fail "installed EUC bridge: $euc"
 
 # The whole installed tree moved once more: everything still works.
 mv "$prefix" "$work/relocated"
