@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# icvconv and the system's iconv command through the bridge (GCONV_PATH set
+# by the caller) from the wide-character encodings to UTF-8 and on through
+# an encoder step to other encodings: the same bytes, the same exit status
+# and the same error offset (in bytes of the wide-character input), with the
+# options that mean the same on both sides:
+#
+#   icvconv                    iconv
+#   --unmappable=fail          (no flag: a character without a code fails)
+#   -c                         -c
+#
+# The system iconv names no offset for a cut last unit; icvconv must name
+# the unit's own.
+#
+#   icvconv_agreement.sh ICONV PROBE SAMPLES WORKDIR ICVCONV
+set -u
+ICONV=$1 PROBE=$2 SAMPLES=$3 WORK=$4 ICVCONV=$5
+mkdir -p "$WORK" && cd "$WORK" || exit 2
+
+iconv_cmd() { LD_PRELOAD=${VOK_ICONV_PRELOAD:-${LD_PRELOAD:-}} "$ICONV" "$@"; }
+
+fail=0
+ok() { printf 'ok    %s\n' "$1"; }
+bad() { printf 'FAIL  %s\n' "$1"; fail=1; }
+
+# EUC-JP bytes to eucwchar units (see system_iconv_euc.sh).
+to_eucwchar() {
+  python3 -c '
+import struct, sys
+d = sys.stdin.buffer.read()
+out, i = [], 0
+while i < len(d):
+    b = d[i]
+    if b < 0x80:
+        out.append(b); i += 1
+    elif b == 0x8E:
+        out.append(0x10000000 | (d[i + 1] & 0x7F)); i += 2
+    elif b == 0x8F:
+        out.append(0x20000000 | (d[i + 1] & 0x7F) << 7 | (d[i + 2] & 0x7F)); i += 3
+    else:
+        out.append(0x30000000 | (b & 0x7F) << 7 | (d[i + 1] & 0x7F)); i += 2
+sys.stdout.buffer.write(struct.pack("<%dI" % len(out), *out))
+'
+}
+
+# Inputs: the bundled sample and a large generated text in both forms.
+"$PROBE" gen 300000 >big.txt || exit 2
+"$ICVCONV" -f UTF-8 -t wchar_t-PCK "$SAMPLES/sample.txt" >sample.pck || exit 2
+"$ICVCONV" -f UTF-8 -t wchar_t-PCK big.txt >big.pck || exit 2
+for t in sample big; do
+  src=$t.txt
+  [ $t = sample ] && src=$SAMPLES/sample.txt
+  iconv_cmd -c -f UTF-8 -t EUC-JP "$src" 2>/dev/null | to_eucwchar >$t.euc
+done
+
+# Error fixtures, four bytes a unit: a code without a character, an illegal
+# unit, a cut last unit, each after two characters.
+printf 'A\0\0\0B\0\0\0\0\x05\0\0C\0\0\0' >nochar.pck # 0x0500: Shift_JIS 0x8540
+printf 'A\0\0\0B\0\0\0\x80\0\0\0C\0\0\0' >illegal.pck
+printf 'A\0\0\0B\0\0\0\x60\x02' >cut.pck
+printf 'A\0\0\0B\0\0\0\xa1\x14\0\x30C\0\0\0' >nochar.euc # JIS X 0208 0xA9A1
+printf 'A\0\0\0B\0\0\0\0\x01\0\0C\0\0\0' >illegal.euc
+printf 'A\0\0\0B\0\0\0\x22\x12\0' >cut.euc
+
+# The byte offset a message names, or "-" for none.
+offset() { grep -o 'position [0-9]*\|offset [0-9]*' "$1" | head -1 |
+  sed 's/.* //;s/^$/-/' | grep . || echo -; }
+
+agree() { # label from-name input to icvconv-opts iconv-opts
+  local label=$1 from=$2 in=$3 to=$4 mine=$5 theirs=$6 rc1 rc2 want
+  # shellcheck disable=SC2086
+  "$ICVCONV" $mine -f "$from" -t "$to" "$in" >a.out 2>a.err
+  rc1=$?
+  # shellcheck disable=SC2086
+  iconv_cmd $theirs -f "$from" -t "$to" "$in" >b.out 2>b.err
+  rc2=$?
+  want=$(offset b.err)
+  if grep -q incomplete b.err; then
+    grep -q incomplete a.err && want=8 || want=none
+  fi
+  if [ $rc1 = $rc2 ] && cmp -s a.out b.out && [ "$(offset a.err)" = "$want" ]; then
+    ok "$label"
+  else
+    bad "$label: icvconv exit $rc1 '$(head -c 200 a.err)', iconv exit $rc2 '$(head -c 200 b.err)', $(stat -c %s a.out) vs $(stat -c %s b.out) bytes"
+  fi
+}
+
+for enc in pck euc; do
+  name=wchar_t-PCK
+  [ $enc = euc ] && name=wchar_t-eucJP
+  for to in UTF-8 UTF-16LE EUC-JP SHIFT_JIS; do
+    for t in sample big; do
+      agree "$name -> $to, $t" $name $t.$enc $to --unmappable=fail ""
+      agree "$name -> $to, $t, -c" $name $t.$enc $to -c -c
+    done
+    for e in nochar illegal cut; do
+      agree "$name -> $to, $e" $name $e.$enc $to --unmappable=fail ""
+      agree "$name -> $to, $e, -c" $name $e.$enc $to -c -c
+    done
+  done
+done
+
+exit $fail
