@@ -26,7 +26,11 @@ uint32_t le32(const unsigned char *p) {
 
 class explain_stage final : public stage {
  public:
-  explain_stage(icvh_t cd, int behavior) : cd_(cd), behavior_(behavior) {
+  explain_stage(icvh_t cd, int behavior, bool host_mark)
+      : cd_(cd),
+        behavior_(behavior),
+        host_mark_(host_mark),
+        mark_due_(host_mark) {
     utf8_ = iconv_open("UTF-8", "UTF-32LE");
   }
   ~explain_stage() override {
@@ -40,6 +44,7 @@ class explain_stage final : public stage {
   void restart() override {
     icvh_iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     reader_.reset();
+    mark_due_ = host_mark_;
   }
   uint64_t input_offset(uint64_t) override { return 0; }
   void settle(uint64_t) override {}
@@ -54,6 +59,7 @@ class explain_stage final : public stage {
 
   icvh_t cd_;
   int behavior_;
+  bool host_mark_, mark_due_;  // the stream starts with the host's own mark
   iconv_t utf8_;
   explain_reader reader_;
 };
@@ -147,6 +153,21 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
                             bool end) {
   step s;
   const bool restore = (behavior_ & CONV_RESTORE_HEX_MASK) != 0;
+  if (mark_due_) {
+    // The mark the decoder put in front: not input, so no line; the module
+    // and the reader still take it, to read the rest as the module does.
+    if (n < 4) return s;
+    uint32_t v = 0;
+    reader_.read(reinterpret_cast<const unsigned char *>(in), &v);
+    unsigned char ob[16];
+    char *ip = const_cast<char *>(in);
+    size_t il = 4;
+    char *op = reinterpret_cast<char *>(ob);
+    size_t ol = sizeof ob;
+    icvh_iconv(cd_, &ip, &il, &op, &ol);
+    s.used = 4;
+    mark_due_ = false;
+  }
   while (s.used < n) {
     if (room - s.made < kLineRoom) {
       s.why = stop::kFull;
@@ -253,7 +274,7 @@ step explain_stage::finish(char *, size_t) {
 
 std::unique_ptr<stage> make_explain_stage(const std::string &to,
                                           const std::string &from, int behavior,
-                                          std::string *why) {
+                                          bool host_mark, std::string *why) {
   if (strcasecmp(from.c_str(), "UTF-32") != 0) {
     *why = "--explain needs a module from UTF-32 (this conversion uses " +
            from + "_TO_" + to + ")";
@@ -264,7 +285,7 @@ std::unique_ptr<stage> make_explain_stage(const std::string &to,
     *why = icvh_last_error();
     return nullptr;
   }
-  return std::make_unique<explain_stage>(cd, behavior);
+  return std::make_unique<explain_stage>(cd, behavior, host_mark);
 }
 
 }  // namespace icvconv

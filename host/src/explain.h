@@ -11,9 +11,11 @@
 namespace icvconv {
 
 // A stage in place of the module stage; the module's input must be UTF-32.
+// host_mark: the stage before writes a byte-order mark of its own first in
+// each stream (iconv_stage_options::lead_mark), which gets no line.
 std::unique_ptr<stage> make_explain_stage(const std::string &to,
                                           const std::string &from, int behavior,
-                                          std::string *why);
+                                          bool host_mark, std::string *why);
 
 }  // namespace icvconv
 

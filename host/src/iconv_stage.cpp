@@ -40,7 +40,7 @@ std::unique_ptr<iconv_stage> iconv_stage::open(const std::string &to,
 
 iconv_stage::iconv_stage(const std::string &to, const std::string &from,
                          const iconv_stage_options &opt)
-    : to_(to), from_(from), opt_(opt) {
+    : to_(to), from_(from), opt_(opt), mark_due_(opt.lead_mark) {
   cd_ = iconv_open(to.c_str(), from.c_str());
 }
 
@@ -61,6 +61,7 @@ void iconv_stage::track() {
 }
 
 void iconv_stage::restart() {
+  mark_due_ = opt_.lead_mark;
   iconv(cd_, nullptr, nullptr, nullptr, nullptr);
   if (twin_ != kNone) iconv(twin_, nullptr, nullptr, nullptr, nullptr);
   if (tracker_) tracker_->restart();
@@ -210,8 +211,23 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
 
 step iconv_stage::convert(const char *in, size_t n, char *out, size_t room,
                           bool end) {
-  step s = run(cd_, in, n, out, room, end, true);
+  size_t lead = 0;
+  if (mark_due_) {
+    static const char kMark[4] = {'\xFF', '\xFE', '\0', '\0'};
+    if (room < sizeof kMark) {
+      step s;
+      s.why = stop::kFull;
+      return s;
+    }
+    memcpy(out, kMark, sizeof kMark);
+    lead = sizeof kMark;
+    mark_due_ = false;
+    // Output of no input character: it belongs to the first one.
+    if (tracker_) tracker_->wrote(lead);
+  }
+  step s = run(cd_, in, n, out + lead, room - lead, end, true);
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
+  s.made += lead;
   return s;
 }
 

@@ -24,6 +24,10 @@ struct iconv_stage_options {
   bool replace_incomplete = false;   // a cut character at the end becomes ?
   bool notation_as_literal = false;  // hand notations to the next stage
   bool unmappable = false;           // failures are reported as kUnmappable
+  // Each stream starts with a UTF-32LE byte-order mark: the next stage
+  // then reads the order from it, and a U+FEFF of the input that follows is
+  // a character, never taken for a mark.
+  bool lead_mark = false;
 };
 
 class iconv_stage final : public stage {
@@ -60,6 +64,7 @@ class iconv_stage final : public stage {
   iconv_t measure_ = reinterpret_cast<iconv_t>(-1);  // from -> UTF-32LE
   std::unique_ptr<offset_tracker> tracker_;
   unsigned long long count_ = 0;
+  bool mark_due_ = false;             // the lead mark is still to be written
   std::string cached_text_, cached_;  // the decoder's last text, written
 };
 

@@ -66,7 +66,8 @@ bool add_module(const options &o, const std::string &from,
   int behavior = behavior_of(o);
   bool fail = o.unmappable == policy::kFail;
   if (o.explain) {
-    auto s = make_explain_stage(to, from, behavior, why);
+    auto s =
+        make_explain_stage(to, from, behavior, in_charset == "UTF-32LE", why);
     if (!s) return false;
     p->stages.push_back(std::move(s));
     return true;
@@ -105,6 +106,10 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
     // A notation the host writes for an illegal byte was not in the input:
     // it bypasses the module's restoring.
     d.notation_as_literal = o.restore && !o.explain;
+    // FROM fixes the byte order (or its own mark was read by the system
+    // iconv), so a leading U+FEFF is a character: a mark of the host's own
+    // in front keeps the module from taking it for one.
+    d.lead_mark = sys == "UTF-32LE";
     auto dec = iconv_stage::open(sys, F, d);
     if (!dec) continue;
     p->stages.push_back(std::move(dec));

@@ -306,6 +306,40 @@ TEST(IcvconvPipeline, OffsetsThroughTheDecoderAreExact) {
   }
 }
 
+// A leading U+FEFF in an input whose encoding fixes the byte order is a
+// character (no PCK code: '?'), in every file of a run, and the offsets
+// after it stay those of the input; only UTF-32 read by the module itself
+// starts with a mark.
+TEST(IcvconvPipeline, LeadingFeffIsACharacterWhereTheOrderIsFixed) {
+  temp_dir dir;
+  const std::string q = u32({'?'}), a = u32({'A'});
+  struct {
+    const char *code;
+    std::string text, expected;
+  } cases[] = {
+      {"UTF-8",
+       "\xef\xbb\xbf"
+       "A",
+       q + a},
+      {"UTF-32LE", u32({0xFEFF, 'A'}), q + a},
+      {"UTF-32BE", u32({0xFEFF, 'A'}, true), q + a},
+      {"UTF-32", u32({0xFEFF, 'A'}, true), a},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    std::string one = dir.put("one", c.text), two = dir.put("two", c.text);
+    result r = run({"-f", c.code, "-t", "wchar_t-PCK", one, two});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected + c.expected);
+  }
+  // An illegal byte after the mark is reported where it is.
+  result r = run(with(kUtf8, {"--buffer=16"}), feed("\xef\xbb\xbf"
+                                                    "A\xff"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, q + a);
+  EXPECT_NE(r.err.find("at byte offset 4\n"), std::string::npos) << r.err;
+}
+
 // A module whose output the system iconv encodes: the stub copies bytes
 // from x-test to UTF-8.
 TEST(IcvconvPipeline, EncoderStageAfterTheModule) {
