@@ -62,6 +62,13 @@ int list_one(const char *from, const char *to, const char *path, void *ctx) {
   return 0;
 }
 
+// -v: the ICV_MODULE_PATH entries that are not searched, and why.
+int unused_entry(const char *dir, const char *note, void *) {
+  if (note)
+    fprintf(stderr, "icvconv: ICV_MODULE_PATH entry %s %s\n", dir, note);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -70,6 +77,7 @@ int main(int argc, char **argv) {
   if (!parse(argc, argv, &opt)) return kFatal;
   if (opt.help) return print_and_exit(kHelp);
   if (opt.version) return print_and_exit(kVersion);
+  if (opt.verbose) icvh_search_path(unused_entry, nullptr);
   if (opt.list) {
     bool v = opt.verbose;
     int n = icvh_list(list_one, &v);

@@ -232,6 +232,24 @@ TEST(IcvconvOptions, ListShowsTheModule) {
   EXPECT_NE(r.out.find("UTF-32 -> wchar_t-PCK"), std::string::npos) << r.out;
 }
 
+// -v names the ICV_MODULE_PATH entries that are not searched; without -v
+// nothing is said about them, and the absolute entry is used either way.
+TEST(IcvconvOptions, VerboseNamesSkippedModulePathEntries) {
+  const std::string dirs = std::string("rel/mods:") + getenv("ICV_MODULE_PATH");
+  auto path = [&] { setenv("ICV_MODULE_PATH", dirs.c_str(), 1); };
+  for (bool verbose : {false, true}) {
+    std::vector<std::string> args = kUtf32;
+    if (verbose) args.push_back("-v");
+    result r = run(args, feed(u32({'A'})), nullptr, path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, u32({'A'}));
+    EXPECT_EQ(r.err.find("ICV_MODULE_PATH entry rel/mods skipped: not an "
+                         "absolute path\n") != std::string::npos,
+              verbose)
+        << r.err;
+  }
+}
+
 // ---- Errors
 // --------------------------------------------------------------------
 
