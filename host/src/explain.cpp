@@ -276,9 +276,13 @@ std::unique_ptr<stage> make_explain_stage(const std::string &to,
                                           const std::string &from, int behavior,
                                           bool host_mark, std::string *why) {
   if (strcasecmp(from.c_str(), "UTF-32") != 0) {
-    *why = "--explain needs a module from UTF-32 (this conversion uses " +
-           from + "_TO_" + to + ")";
-    return nullptr;
+    auto wide = make_wide_explain_stage(to, from, behavior, why);
+    if (!wide && why->empty())
+      *why =
+          "--explain needs a module from UTF-32, wchar_t-PCK or "
+          "wchar_t-eucJP (this conversion uses " +
+          from + "_TO_" + to + ")";
+    return wide;
   }
   icvh_t cd = icvh_open_attr(to.c_str(), from.c_str(), behavior);
   if (cd == reinterpret_cast<icvh_t>(-1)) {

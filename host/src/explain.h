@@ -10,7 +10,14 @@
 
 namespace icvconv {
 
-// A stage in place of the module stage; the module's input must be UTF-32.
+// The same for a module from wchar_t-PCK or wchar_t-eucJP to UTF-8 (in
+// explain_wide.cpp); nullptr with *why untouched for any other module.
+std::unique_ptr<stage> make_wide_explain_stage(const std::string &to,
+                                               const std::string &from,
+                                               int behavior, std::string *why);
+
+// A stage in place of the module stage; the module's input must be UTF-32
+// (or one of the wide-character forms, below).
 // host_mark: the stage before writes a byte-order mark of its own first in
 // each stream (iconv_stage_options::lead_mark), which gets no line.
 std::unique_ptr<stage> make_explain_stage(const std::string &to,

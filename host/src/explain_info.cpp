@@ -2,7 +2,11 @@
 // the conversion itself always goes through the loaded module.
 #include "explain_info.h"
 
+#include <string.h>
+
 #include "internal.h"
+#include "vok_pckwchar.h"
+#include "wchar/eucwchar.h"
 
 unsigned explain_euc16(unsigned code) {
   if (code > 0xFFFF) return 0xFFFF;
@@ -10,19 +14,59 @@ unsigned explain_euc16(unsigned code) {
 }
 
 long explain_sjis(uint32_t pckwchar) {
-  auto *cd = static_cast<icv_state *>(_icv_open_attr(0, nullptr));
+  uint32_t sj = vok_pckwchar_to_sjis(pckwchar);
+  return sj == 0xFFFFFFFFu ? -1 : static_cast<long>(sj);
+}
+
+namespace {
+
+// Runs the form's reader over in[0..n) on a descriptor with the behaviour
+// word; the reader's result, the code and the bytes it took.
+ssize_t wide_read(wide_form f, const unsigned char *p, size_t n, int behavior,
+                  uint16_t *code, size_t *took) {
+  auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
   if (cd == reinterpret_cast<icv_state *>(-1) || cd == nullptr) return -1;
-  unsigned char unit[4];
-  vok::store_le32(unit, pckwchar);
+  unsigned char unit[24];
+  memcpy(unit, p, n);
   unsigned char *in = unit;
-  size_t inleft = sizeof unit;
-  unsigned char out[8];
+  size_t inleft = n;
+  unsigned char out[32];
   unsigned char *op = out;
   size_t outleft = sizeof out;
-  uint16_t code = 0;
-  ssize_t r = __read_pckwchar(&code, &in, &inleft, &op, &outleft, cd);
+  ssize_t r = f == wide_form::kPck
+                  ? __read_pckwchar(code, &in, &inleft, &op, &outleft, cd)
+                  : __read_eucwchar(code, &in, &inleft, &op, &outleft, cd);
   _icv_close(cd);
-  return r > 0 ? static_cast<long>(code) : -1;
+  *took = n - inleft;
+  return r;
+}
+
+}  // namespace
+
+bool explain_wide_read(wide_form f, const unsigned char *p, uint16_t *code) {
+  size_t took = 0;
+  return wide_read(f, p, 4, 0, code, &took) == 4;
+}
+
+bool explain_wide_notation(wide_form f, const unsigned char *p, int behavior) {
+  uint16_t code = 0;
+  size_t took = 0;
+  return wide_read(f, p, 24, behavior & CONV_RESTORE_HEX_MASK, &code, &took) ==
+             0 &&
+         took == 24;
+}
+
+int explain_euc_codeset(uint32_t eucwchar) {
+  switch (eucwchar & vok::kEucTagMask) {
+    case vok::kEucTagCs1:
+      return 1;
+    case vok::kEucTagCs2:
+      return 2;
+    case vok::kEucTagCs3:
+      return 3;
+    default:
+      return 0;
+  }
 }
 
 explain_reader::explain_reader()

@@ -11,9 +11,24 @@
 // euc16 code of a code point, 0xFFFF for none (and for U+10000 and up).
 unsigned explain_euc16(unsigned code);
 
-// Shift_JIS code of a pckwchar as the module's wide-character reader
-// decodes it; -1 when the reader refuses it.
+// Shift_JIS code of a pckwchar the forward module wrote (the family's
+// pckwchar arithmetic); -1 for a value that is no pckwchar.
 long explain_sjis(uint32_t pckwchar);
+
+// The wide-character forms the way back reads.
+enum class wide_form { kPck, kEuc };
+
+// The module's wide-character reader (__read_pckwchar or __read_eucwchar)
+// on the four bytes at p, with no policy: true and the unit's Shift_JIS or
+// euc16 code for a legal unit, false for an illegal one.
+bool explain_wide_read(wide_form f, const unsigned char *p, uint16_t *code);
+
+// Whether the reader takes the 24 bytes at p for a hex notation to restore
+// under the behaviour word's restore bits.
+bool explain_wide_notation(wide_form f, const unsigned char *p, int behavior);
+
+// Code set (0 to 3) of an eucwchar, from its tag.
+int explain_euc_codeset(uint32_t eucwchar);
 
 // The module's UTF-32 reader, one unit at a time, with its byte-order
 // state.

@@ -120,25 +120,25 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
     return true;
   }
 
-  if (!o.explain) {
-    for (const char *u : unicode_out) {
-      if (!found.has(F, u)) continue;
-      std::string sys = system_name(u, false);
-      if (!system_knows(T, sys)) continue;
-      if (!add_module(o, F, u, "", p, why)) return false;
-      iconv_stage_options e;
-      e.policy = bad_of(o.unmappable);
-      e.unmappable = true;
-      e.hex_tag[0] = 'N';
-      e.hex_tag[1] = 'I';
-      auto enc = iconv_stage::open(T, sys, e);
-      if (!enc) {
-        *why = "cannot open the system iconv from " + sys + " to " + T;
-        return false;
-      }
-      p->stages.push_back(std::move(enc));
-      return true;
+  for (const char *u : unicode_out) {
+    if (!found.has(F, u)) continue;
+    std::string sys = system_name(u, false);
+    if (!system_knows(T, sys)) continue;
+    if (!add_module(o, F, u, "", p, why)) return false;
+    // The view explains the module's step; the encoder's is not shown.
+    if (o.explain) return true;
+    iconv_stage_options e;
+    e.policy = bad_of(o.unmappable);
+    e.unmappable = true;
+    e.hex_tag[0] = 'N';
+    e.hex_tag[1] = 'I';
+    auto enc = iconv_stage::open(T, sys, e);
+    if (!enc) {
+      *why = "cannot open the system iconv from " + sys + " to " + T;
+      return false;
     }
+    p->stages.push_back(std::move(enc));
+    return true;
   }
 
   if (why->empty()) {

@@ -226,6 +226,64 @@ TEST(IcvconvOptions, ExplainShowsMappingAndWhatTheModuleWrote) {
   EXPECT_NE(pol.err.find("byte offset 4"), std::string::npos);
 }
 
+// The way back: one line per unit with the reader's code, the code point
+// the module wrote, or what the policy did.
+TEST(IcvconvOptions, ExplainTheWayBackShowsUnitCodeAndCharacter) {
+  struct {
+    std::vector<std::string> args;
+    std::string in;
+    int status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"-f", "wchar_t-PCK", "-t", "UTF-8"},
+       u32({0x0260, 0x2CBD, 0x0500, 0x80}),
+       1,
+       {"pckwchar 0x0260  SJIS 82 A0  -> U+3042 '\xE3\x81\x82'",
+        "pckwchar 0x2CBD  SJIS ED 40  -> U+7E8A '\xE7\xBA\x8A'",
+        "pckwchar 0x0500  SJIS 85 40  no Unicode character  -> U+FFFD "
+        "'\xEF\xBF\xBD' (counted)",
+        "pckwchar 0x00000080  illegal unit  -> error: illegal input, "
+        "conversion stops"}},
+      // Through the encoder route the module's step is shown.
+      {{"-f", "wchar_t-PCK", "-t", "SHIFT_JIS", "-c", "--unmappable=hex"},
+       u32({0x0500, 0x80}) + std::string("\x60\x02", 2),
+       1,
+       {"pckwchar 0x0500  SJIS 85 40  no Unicode character  -> "
+        "\"NI--00NI--05NI--00NI--00\"",
+        "pckwchar 0x00000080  illegal unit  -> nothing written",
+        "bytes 60 02  incomplete unit at end of input  -> error: incomplete "
+        "input, conversion stops"}},
+      {{"-f", "wchar_t-eucJP", "-t", "UTF-8"},
+       u32({0x30001222, 0x10000031, 0x20001171, 0x300014A1, 0xFF}),
+       0,
+       {"eucwchar 0x30001222  code set 1  euc16 A4A2  -> U+3042 "
+        "'\xE3\x81\x82'",
+        "eucwchar 0x10000031  code set 2  euc16 00B1  -> U+FF71 "
+        "'\xEF\xBD\xB1'",
+        "eucwchar 0x20001171  code set 3  euc16 A271  -> U+2116 "
+        "'\xE2\x84\x96'",
+        "eucwchar 0x300014A1  code set 1  euc16 A9A1  no Unicode character  "
+        "-> U+FFFD '\xEF\xBF\xBD' (counted)",
+        "eucwchar 0x000000FF  code set 0  euc16 10FF  no Unicode character  "
+        "-> U+FFFD '\xEF\xBF\xBD' (counted)"}},
+      {{"-f", "wchar_t-eucJP", "-t", "UTF-8", "--restore-hex"},
+       u32_text("IL--41") + u32({0x100}),
+       1,
+       {"\"IL--41\"  hex notation  -> U+0041 'A'",
+        "eucwchar 0x00000100  illegal unit  -> error: illegal input, "
+        "conversion stops"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+    result r = run(with(c.args, {"--explain"}), feed(c.in));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream s(r.out);
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 TEST(IcvconvOptions, ListShowsTheModule) {
   result r = run({"-l"});
   EXPECT_EQ(r.status, 0);
