@@ -1,6 +1,8 @@
 // The icvconv pipeline as a library: a few source encodings (UTF-8,
-// UTF-16LE, Shift_JIS, UTF-32 with and without a byte-order mark), random
-// policy options and a random buffer size, over random bytes. Checked: no
+// UTF-16LE, Shift_JIS, UTF-32 with and without a byte-order mark) into
+// wchar_t-PCK, and the way back from wchar_t-PCK or wchar_t-eucJP to UTF-8
+// or through the encoder stage to UTF-16LE or Shift_JIS, with random policy
+// options and a random buffer size, over random bytes. Checked: no
 // sanitizer report, the stages chosen as for the program, the same output,
 // exit status and error offset as a run whose buffer holds the whole input,
 // and buffers that never grow (memory bounded by the buffer size).
@@ -72,8 +74,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The module carries coverage counters that libFuzzer keeps using: one
   // descriptor held for the whole run keeps it loaded between inputs.
-  static const icvh_t keep = icvh_open("wchar_t-PCK", "UTF-32");
-  FUZZ_CHECK(keep != reinterpret_cast<icvh_t>(-1));
+  static const icvh_t keep[] = {icvh_open("wchar_t-PCK", "UTF-32"),
+                                icvh_open("UTF-8", "wchar_t-PCK"),
+                                icvh_open("UTF-8", "wchar_t-eucJP")};
+  for (icvh_t k : keep) FUZZ_CHECK(k != reinterpret_cast<icvh_t>(-1));
   fz::Input hdr(data, size);
   const uint8_t code = hdr.byte();
   const uint8_t pol = hdr.byte();
@@ -83,6 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   icvconv::options o;
   o.from = froms[code % 4];
   o.to = "wchar_t-PCK";
+  if ((code & 0x40) != 0) {
+    static const char *const tos[] = {"UTF-8", "UTF-16LE", "SHIFT_JIS"};
+    o.from = (code & 0x80) ? "wchar_t-eucJP" : "wchar_t-PCK";
+    o.to = tos[(code >> 2) % 3];
+  }
   static const icvconv::policy illegal[] = {
       icvconv::policy::kFail, icvconv::policy::kDiscard, icvconv::policy::kHex,
       icvconv::policy::kReplace};
