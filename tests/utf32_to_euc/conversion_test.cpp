@@ -78,10 +78,12 @@ TEST(EucConversion, EveryBmpCodePointInOneCall) {
   uint64_t count = 0;
   for (uint32_t u = 0; u <= 0xFFFF; ++u) {
     if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF) continue;
-    in = cat(in, le32({u}));
+    const Bytes unit = le32({u});
+    in.insert(in.end(), unit.begin(), unit.end());
     const uint16_t e = vok::ucs2_to_euc16(static_cast<uint16_t>(u));
     count += e == 0xFFFF;
-    want = cat(want, le32({e == 0xFFFF ? 0x3Fu : by_get_eucwchar(e)}));
+    const Bytes w = le32({e == 0xFFFF ? 0x3Fu : by_get_eucwchar(e)});
+    want.insert(want.end(), w.begin(), w.end());
   }
   vt::Descriptor d;
   d->bom_checked = 1;  // U+FEFF is an ordinary character here
