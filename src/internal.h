@@ -17,7 +17,7 @@ extern "C" {
 // Each module's own unit: the descriptor reset of its conversion.
 VOK_LOCAL void _icv_reset_unicode(icv_state *cd);
 
-// UTF-32 to PCK module unit: the UTF-32 reader.
+// Own unit of the modules that read UTF-32: the UTF-32 reader.
 VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
                                size_t *inbytesleft, unsigned char **outbuf,
                                size_t *outbytesleft, icv_state *cd);
@@ -27,8 +27,10 @@ VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
 VOK_LOCAL ssize_t write_unicode(uint32_t code, unsigned char **outbuf,
                                 size_t *outbytesleft, icv_state *cd);
 
-// UTF-32 to PCK module unit: character mapping.
+// Own unit of the modules that read UTF-32: Unicode (BMP) -> euc16.
 VOK_LOCAL uint16_t _vok_ucs2_to_euc16(uint16_t code);
+
+// UTF-32 to PCK module unit: the IBM extension search.
 VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 
 }  // extern "C"

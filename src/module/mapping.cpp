@@ -1,5 +1,5 @@
-// Character mapping lookups of the module unit: Unicode -> euc16, the IBM
-// extension search, and the flat BMP -> pckwchar table of the fast path.
+// Character mapping lookups of the module unit: the IBM extension search and
+// the flat BMP -> pckwchar table of the fast path.
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -8,8 +8,6 @@
 #include "module/pck_map.h"
 
 extern "C" {
-
-uint16_t _vok_ucs2_to_euc16(uint16_t code) { return vok::ucs2_to_euc16(code); }
 
 uint16_t lookuptbl(uint16_t jis212) { return vok::ibmext_lookup(jis212); }
 

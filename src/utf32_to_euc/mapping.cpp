@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "internal.h"
-#include "module/pck_map.h"
+#include "utf32_input/ucs2_to_euc16.h"
 #include "utf32_to_euc/euc_map.h"
 
 namespace vok {
@@ -72,5 +72,14 @@ static_assert(ucs2_to_eucwchar_flat[0xFF71] == 0x10000031u, "U+FF71");
 static_assert(ucs2_to_eucwchar_flat[0x2116] == 0x20001171u, "U+2116");
 static_assert(ucs2_to_eucwchar_flat[0xFF5E] == 0x20001137u, "U+FF5E");
 static_assert(ucs2_to_eucwchar_flat[0x20AC] == kFlatNoEuc, "U+20AC");
+
+// The kernel copies runs of ASCII as they are.
+constexpr bool ascii_is_itself() {
+  for (uint32_t u = 0; u < 0x80; ++u) {
+    if (ucs2_to_eucwchar_flat[u] != u) return false;
+  }
+  return true;
+}
+static_assert(ascii_is_itself(), "an ASCII code point's eucwchar is itself");
 
 }  // namespace vok
