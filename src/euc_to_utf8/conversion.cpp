@@ -61,24 +61,26 @@ constexpr uint32_t packed_unit(uint32_t unit) {
 
 // The packed UTF-8 of every unit the tables cover, by the reader's rule and
 // the table; 0 where the reader rejects the unit or the code has no
-// character. Row r holds the units of tag r << 28 (code set 0, 2, 3 and 1),
-// indexed by their low 14 bits.
+// character. Block r of 16384 entries holds the units of tag r << 28 (code
+// set 0, 2, 3 and 1), indexed by their low 14 bits.
 struct PackedSets {
-  uint32_t v[4][kTableSize];
+  uint32_t v[4 * kTableSize];
 };
 
 // Only the units whose 7-bit fields below bit 14 hold bytes the code set
 // uses can be legal, so only those are computed; the rest stay 0.
 constexpr PackedSets make_sets() {
   PackedSets t{};
-  for (uint32_t u = 0; u <= 0xFFu; ++u) t.v[0][u] = packed_unit(u);
+  for (uint32_t u = 0; u <= 0xFFu; ++u) t.v[u] = packed_unit(u);
   for (uint32_t c = 0x21; c <= 0x7E; ++c) {
-    t.v[1][c] = packed_unit(vok::kEucTagCs2 | c);
+    t.v[1 * kTableSize + c] = packed_unit(vok::kEucTagCs2 | c);
   }
   for (uint32_t b = 0x21; b <= 0x7E; ++b) {
     for (uint32_t c = 0x21; c <= 0x7E; ++c) {
-      t.v[2][b << 7 | c] = packed_unit(vok::kEucTagCs3 | b << 7 | c);
-      t.v[3][b << 7 | c] = packed_unit(vok::kEucTagCs1 | b << 7 | c);
+      t.v[2 * kTableSize + (b << 7 | c)] =
+          packed_unit(vok::kEucTagCs3 | b << 7 | c);
+      t.v[3 * kTableSize + (b << 7 | c)] =
+          packed_unit(vok::kEucTagCs1 | b << 7 | c);
     }
   }
   return t;
@@ -92,11 +94,10 @@ static_assert(vok::kEucTagCs2 >> 28 == 1 && vok::kEucTagCs3 >> 28 == 2 &&
 // character, else 0. A unit outside the tables reads the last entry of code
 // set 0, which is 0, so that the lookup needs no branch.
 constexpr uint32_t entry(uint32_t unit) {
-  const uint32_t outside = unit & kOutsideTables;
-  return kSets
-      .v[outside ? 0 : unit >> 28][outside ? kLowBits : unit & kLowBits];
+  const uint32_t index = (unit >> 14 & 3 * kTableSize) | (unit & kLowBits);
+  return kSets.v[(unit & kOutsideTables) == 0 ? index : kLowBits];
 }
-static_assert(kSets.v[0][kLowBits] == 0);
+static_assert(kSets.v[kLowBits] == 0);
 
 // The tie to the reader: every unit with the tag of one code set and any
 // low 14 bits gets from entry() exactly what the reader's rule and the

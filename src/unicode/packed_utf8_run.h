@@ -8,8 +8,6 @@
 #ifndef VOK_UNICODE_PACKED_UTF8_RUN_H
 #define VOK_UNICODE_PACKED_UTF8_RUN_H
 
-#include <cstring>
-
 #include "internal.h"
 #include "unicode/wchar_to_utf8.h"
 
@@ -44,28 +42,6 @@ inline void put_packed(unsigned char *out, uint32_t e) {
   out[0] = static_cast<unsigned char>(e);
 }
 
-// Copies exactly n bytes, 0 < n <= 64, with at most two fixed-size copies
-// that may overlap, so that the copy is inlined and touches nothing past n.
-inline void copy_exact(unsigned char *dst, const unsigned char *src, size_t n) {
-  if (n >= 32) {
-    std::memcpy(dst, src, 32);
-    std::memcpy(dst + n - 32, src + n - 32, 32);
-  } else if (n >= 16) {
-    std::memcpy(dst, src, 16);
-    std::memcpy(dst + n - 16, src + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n > 0) {
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
-    dst[n - 1] = src[n - 1];
-  }
-}
-
 // Whether the fast path must leave a unit with a character to the reader:
 // under a restore bit 'I' and 'N' may begin a notation, and in string mode
 // a NUL ends the string.
@@ -86,12 +62,15 @@ inline void packed_run_with(unsigned char *&in_ref, size_t &inleft_ref,
   // Whole blocks that surely fit and hold ordinary units only: all sixteen
   // are looked up before any is tested, so that the lookups overlap, and a
   // block with any other unit is left to the unit-by-unit loop below, which
-  // stops at that unit. The characters are assembled with fixed-size stores
-  // in a staging buffer, and exactly the bytes they make are copied out, so
+  // stops at that unit. Each character but the last three is written with
+  // one four-byte store whose spare bytes the next characters overwrite
+  // (the last three make at least four bytes, so no such store reaches past
+  // the block's output); the last three are written byte by byte, so
   // nothing past the output is touched.
   while (inleft >= kBlock * kUnit && outleft >= kBlockOut) {
     uint32_t e[kBlock];
     bool other = false;
+#pragma GCC unroll 16
     for (size_t k = 0; k < kBlock; ++k) {
       const uint32_t unit = load_le32(in + k * kUnit);
       e[k] = Entry(unit);
@@ -99,13 +78,18 @@ inline void packed_run_with(unsigned char *&in_ref, size_t &inleft_ref,
       if (Specials) other |= special_unit(unit, restore, stop_at_nul);
     }
     if (other) break;
-    unsigned char stage[kBlockOut + sizeof(uint32_t)];
     size_t n = 0;
-    for (size_t k = 0; k < kBlock; ++k) {
-      std::memcpy(stage + n, &e[k], sizeof e[k]);
+    size_t k = 0;
+#pragma GCC unroll 16
+    for (; k < kBlock - 3; ++k) {
+      store_le32(out + n, e[k]);
       n += e[k] >> 24;
     }
-    copy_exact(out, stage, n);
+#pragma GCC unroll 3
+    for (; k < kBlock; ++k) {
+      put_packed(out + n, e[k]);
+      n += e[k] >> 24;
+    }
     out += n;
     outleft -= n;
     in += kBlock * kUnit;
