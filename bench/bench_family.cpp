@@ -258,6 +258,7 @@ Inputs make_inputs(const std::vector<uint32_t> &text, size_t chars,
 // One module against glibc on the same text, each reading its own form.
 struct Pair {
   const char *name;       // the module's file name
+  const char *way;        // its direction, short
   const char *glibc_way;  // what glibc converts
   const Module *module;   // null: not built
   const Glibc *glibc;
@@ -299,12 +300,12 @@ int main(int argc, char **argv) {
   // The forward module is held to the same 3x as the way back; the issue
   // asks for the EUC pair to be measured the same way as the PCK one.
   const std::vector<Pair> pairs = {
-      {"wchar_t-PCK_TO_UTF-8", "CP932 -> UTF-8", pck.get(), &cp932_utf8,
-       &Inputs::pck, &Inputs::sjis, false, 3.0},
-      {"wchar_t-eucJP_TO_UTF-8", "EUC-JP -> UTF-8", euc.get(), &euc_utf8,
-       &Inputs::eucw, &Inputs::euc, false, 3.0},
-      {"UTF-32_TO_wchar_t-eucJP", "UTF-32LE -> EUC-JP", fwd.get(), &utf32_euc,
-       &Inputs::utf32, &Inputs::utf32, true, 3.0},
+      {"wchar_t-PCK_TO_UTF-8", "PCK -> UTF-8", "CP932 -> UTF-8", pck.get(),
+       &cp932_utf8, &Inputs::pck, &Inputs::sjis, false, 3.0},
+      {"wchar_t-eucJP_TO_UTF-8", "eucJP -> UTF-8", "EUC-JP -> UTF-8", euc.get(),
+       &euc_utf8, &Inputs::eucw, &Inputs::euc, false, 3.0},
+      {"UTF-32_TO_wchar_t-eucJP", "UTF-32 -> eucJP", "UTF-32LE -> EUC-JP",
+       fwd.get(), &utf32_euc, &Inputs::utf32, &Inputs::utf32, true, 3.0},
   };
 
   std::printf("The module family against glibc iconv on the same text\n");
@@ -402,7 +403,7 @@ int main(int argc, char **argv) {
   std::printf(
       "  (the EUC pair is held to the 3x of the PCK module's way back)\n");
   for (const Row &r : rows) {
-    bench::at_least(std::string(r.pair->name) + " " + size_label(r.chars) +
+    bench::at_least(std::string(r.pair->way) + " " + size_label(r.chars) +
                         ": speed / glibc " + r.pair->glibc_way,
                     r.glibc / r.module, r.pair->target);
   }
