@@ -109,31 +109,16 @@ class Module {
   void *cd_ = nullptr;
 };
 
-// One system iconv conversion of a whole buffer in one call.
-class Glibc {
- public:
-  Glibc(const char *to, const char *from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) die("iconv_open failed");
+// The system iconv over a whole buffer in one call (the converter of the
+// corpus, which resets it first). Returns the bytes written.
+size_t glibc_convert(corpus::Iconv &cd, const Bytes &in, unsigned char *out,
+                     size_t cap) {
+  size_t len = cap;
+  if (!cd.convert(in.data(), in.size(), out, len)) {
+    die("glibc conversion failed");
   }
-  ~Glibc() { iconv_close(cd_); }
-  Glibc(const Glibc &) = delete;
-  Glibc &operator=(const Glibc &) = delete;
-
-  size_t convert(const Bytes &in, unsigned char *out, size_t cap) const {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char *ip = reinterpret_cast<char *>(const_cast<unsigned char *>(in.data()));
-    size_t il = in.size();
-    char *op = reinterpret_cast<char *>(out);
-    size_t ol = cap;
-    if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) {
-      die("glibc conversion failed");
-    }
-    return cap - ol;
-  }
-
- private:
-  iconv_t cd_;
-};
+  return len;
+}
 
 void put_le32(Bytes &b, uint32_t v) {
   for (int k = 0; k < 4; ++k)
@@ -237,16 +222,14 @@ Inputs make_inputs(const std::vector<uint32_t> &text, size_t chars,
   in.utf32 = corpus::le_bytes(std::vector<uint32_t>(
       text.begin(), text.begin() + static_cast<long>(chars)));
   Bytes buf(chars * 4 + 16);
-  in.sjis = Bytes(
-      buf.begin(),
-      buf.begin() +
-          static_cast<long>(Glibc("CP932", "UTF-32LE")
-                                .convert(in.utf32, buf.data(), buf.size())));
-  in.euc = Bytes(
-      buf.begin(),
-      buf.begin() +
-          static_cast<long>(Glibc("EUC-JP", "UTF-32LE")
-                                .convert(in.utf32, buf.data(), buf.size())));
+  auto to = [&](const char *charset) {
+    corpus::Iconv cd(charset, "UTF-32LE");
+    return Bytes(buf.begin(),
+                 buf.begin() + static_cast<long>(glibc_convert(
+                                   cd, in.utf32, buf.data(), buf.size())));
+  };
+  in.sjis = to("CP932");
+  in.euc = to("EUC-JP");
   in.pck = pck_units(in.sjis);
   in.eucw = euc_units(in.euc, get);
   if (in.pck.size() != chars * 4 || in.eucw.size() != chars * 4) {
@@ -261,7 +244,7 @@ struct Pair {
   const char *way;        // its direction, short
   const char *glibc_way;  // what glibc converts
   const Module *module;   // null: not built
-  const Glibc *glibc;
+  corpus::Iconv *glibc;
   Bytes Inputs::*module_input;
   Bytes Inputs::*glibc_input;
   bool unit_output;  // the module writes eucwchar units, glibc EUC-JP
@@ -272,7 +255,7 @@ struct Pair {
     return module->convert(in.*module_input, out, cap, result);
   }
   size_t run_glibc(const Inputs &in, unsigned char *out, size_t cap) const {
-    return glibc->convert(in.*glibc_input, out, cap);
+    return glibc_convert(*glibc, in.*glibc_input, out, cap);
   }
 };
 
@@ -293,12 +276,12 @@ int main(int argc, char **argv) {
   const Inputs large = make_inputs(text, opt.large, get);
   const Inputs small = make_inputs(text, opt.small, get);
 
-  const Glibc cp932_utf8("UTF-8", "CP932");
-  const Glibc euc_utf8("UTF-8", "EUC-JP");
-  const Glibc utf32_euc("EUC-JP", "UTF-32LE");
+  corpus::Iconv cp932_utf8("UTF-8", "CP932");
+  corpus::Iconv euc_utf8("UTF-8", "EUC-JP");
+  corpus::Iconv utf32_euc("EUC-JP", "UTF-32LE");
 
-  // The forward module is held to the same 3x as the way back; the issue
-  // asks for the EUC pair to be measured the same way as the PCK one.
+  // The EUC pair, both directions, is held to the same 3x as the way back
+  // from PCK.
   const std::vector<Pair> pairs = {
       {"wchar_t-PCK_TO_UTF-8", "PCK -> UTF-8", "CP932 -> UTF-8", pck.get(),
        &cp932_utf8, &Inputs::pck, &Inputs::sjis, false, 3.0},
