@@ -63,10 +63,10 @@ inline void packed_run_with(unsigned char *&in_ref, size_t &inleft_ref,
   // are looked up before any is tested, so that the lookups overlap, and a
   // block with any other unit is left to the unit-by-unit loop below, which
   // stops at that unit. Each character but the last three is written with
-  // one four-byte store whose spare bytes the next characters overwrite
-  // (the last three make at least four bytes, so no such store reaches past
-  // the block's output); the last three are written byte by byte, so
-  // nothing past the output is touched.
+  // one four-byte store whose spare bytes the next characters overwrite (a
+  // character and the three after it make at least four bytes, so no such
+  // store reaches past the block's output); the last three are written byte
+  // by byte, so nothing past the output is touched.
   while (inleft >= kBlock * kUnit && outleft >= kBlockOut) {
     uint32_t e[kBlock];
     bool other = false;
