@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vok_iconv.h"
 
@@ -97,6 +98,28 @@ inline bool begin_hex_notation(unsigned char **inbuf, unsigned char *&out,
     return false;
   }
   return true;
+}
+
+// Runs f(&out, &outleft) so that a failing writer leaves the caller's
+// buffer untouched. With at least kScratch bytes of room (the most the
+// caller's policies can write for one unit) f writes in place and cannot
+// fail for lack of room; with less, it writes into a scratch buffer offered
+// with exactly the same room, and what it wrote is copied out only when it
+// succeeded.
+template <size_t kScratch, class F>
+ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
+  if (outleft >= kScratch) return f(&out, &outleft);
+  unsigned char scratch[kScratch];
+  unsigned char *s = scratch;
+  size_t sleft = outleft;
+  const ssize_t r = f(&s, &sleft);
+  if (r != -1) {
+    const size_t used = static_cast<size_t>(s - scratch);
+    if (used > 0) std::memcpy(out, scratch, used);
+    out += used;
+    outleft = sleft;
+  }
+  return r;
 }
 
 // Value of an upper-case hexadecimal digit, or -1 for anything else.

@@ -37,27 +37,6 @@ namespace vok::utf32_input {
 // hex notations of 24 bytes.
 constexpr size_t kScratchSize = 4 * 24;
 
-// Runs f(&out, &outleft) so that a failing writer leaves the caller's
-// buffer untouched. With room for the most a policy can write, f writes in
-// place and cannot fail for lack of room; with less, it writes into a
-// scratch buffer offered with exactly the same room, and what it wrote is
-// copied out only when it succeeded.
-template <class F>
-ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
-  if (outleft >= kScratchSize) return f(&out, &outleft);
-  unsigned char scratch[kScratchSize];
-  unsigned char *s = scratch;
-  size_t sleft = outleft;
-  const ssize_t r = f(&s, &sleft);
-  if (r != -1) {
-    const size_t used = static_cast<size_t>(s - scratch);
-    if (used > 0) std::memcpy(out, scratch, used);
-    out += used;
-    outleft = sleft;
-  }
-  return r;
-}
-
 // Writes one wide character, four bytes, least significant first; nothing
 // at all when fewer than four bytes of room are left.
 inline bool write_unit(unsigned char *&out, size_t &outleft, uint32_t v) {
@@ -78,9 +57,11 @@ bool convert_code_point(uint32_t u, unsigned char **in, unsigned char *&out,
                         size_t &outleft, icv_state *cd) {
   const bool policy = (cd->behavior & CONV_NON_IDENTICAL_MASK) != 0;
   auto non_identical = [&]() {
-    return with_room(out, outleft, [&](unsigned char **o, size_t *ol) {
-             return __icv_non_identical(in, o, ol, cd, static_cast<int>(kUnit));
-           }) != -1;
+    return with_room<kScratchSize>(
+               out, outleft, [&](unsigned char **o, size_t *ol) {
+                 return __icv_non_identical(in, o, ol, cd,
+                                            static_cast<int>(kUnit));
+               }) != -1;
   };
 
   if (u >= 0x10000) {
@@ -179,8 +160,8 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
     unsigned char *rout = out;
     size_t routleft = outleft;
     uint32_t u = 0;
-    const ssize_t r =
-        with_room(rout, routleft, [&](unsigned char **o, size_t *ol) {
+    const ssize_t r = with_room<kScratchSize>(
+        rout, routleft, [&](unsigned char **o, size_t *ol) {
           return read_unicode(&u, &rin, &rinleft, o, ol, cd);
         });
     if (r == -1) return static_cast<size_t>(-1);
