@@ -7,16 +7,11 @@
 //
 //   vok_bench [--quick] [--large=CHARS] [--small=CHARS] [--reps=N] [--seed=N]
 #include <iconv.h>
-#include <time.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,70 +20,19 @@
 #include <unicode/ucnv.h>
 #endif
 
+#include "bench_util.h"
 #include "copy_floor.h"
 #include "corpus.h"
 #include "vok_iconv.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-struct Options {
-  size_t large = size_t{16} << 20;  // memory-bound: 64 MiB of UTF-32
-  size_t small = size_t{64} << 10;  // cache-resident: 256 KiB of UTF-32
-  int reps = 7;
-  double min_sample = 0.02;  // seconds per timed sample
-  uint64_t seed = 20240601;
-  bool quick = false;
-};
-
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) +
-         1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-void clobber() { asm volatile("" ::: "memory"); }
-
-[[noreturn]] void die(const char *what) {
-  std::fprintf(stderr, "vok_bench: %s\n", what);
-  std::exit(1);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-// Median seconds of one call of each of fs. One untimed call of each warms
-// caches and sizes its samples (each sample repeats the call until it lasts
-// min_sample). The samples are taken in rounds, one of each function per
-// round, so that a slow spell on a shared machine hits all of them alike
-// and the ratios between them stay sound.
-std::vector<double> median_seconds(
-    const Options &opt, const std::vector<std::function<void()>> &fs) {
-  std::vector<long> iters;
-  for (const auto &f : fs) {
-    const double t0 = now();
-    f();
-    const double once = std::max(now() - t0, 1e-9);
-    iters.push_back(
-        std::max(1L, static_cast<long>(std::ceil(opt.min_sample / once))));
-  }
-  std::vector<std::vector<double>> samples(fs.size());
-  for (int r = 0; r < opt.reps; ++r) {
-    for (size_t k = 0; k < fs.size(); ++k) {
-      const double t0 = now();
-      for (long i = 0; i < iters[k]; ++i) fs[k]();
-      samples[k].push_back((now() - t0) / static_cast<double>(iters[k]));
-    }
-  }
-  std::vector<double> medians;
-  for (auto &v : samples) medians.push_back(median(v));
-  return medians;
-}
+using bench::Bytes;
+using bench::clobber;
+using bench::die;
+using bench::mchars;
+using bench::median_seconds;
+using bench::size_label;
 
 // --- The converters ---------------------------------------------------------
 
@@ -264,89 +208,10 @@ struct Row {
   double floor_t() const { return std::min(memcpy_t, loop_t); }
 };
 
-double mchars(size_t chars, double t) {
-  return static_cast<double>(chars) / t / 1e6;
-}
-
-std::string size_label(size_t chars) {
-  char b[32];
-  if (chars % (1u << 20) == 0) {
-    std::snprintf(b, sizeof b, "%zu Mi", chars >> 20);
-  } else if (chars % (1u << 10) == 0) {
-    std::snprintf(b, sizeof b, "%zu Ki", chars >> 10);
-  } else {
-    std::snprintf(b, sizeof b, "%zu", chars);
-  }
-  return b;
-}
-
-std::string cpu_name() {
-  std::ifstream f("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(f, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const size_t c = line.find(':');
-      if (c != std::string::npos) return line.substr(c + 2);
-    }
-  }
-  return "unknown";
-}
-
-bool parse_size(const char *arg, const char *key, size_t &v) {
-  const size_t n = std::strlen(key);
-  if (std::strncmp(arg, key, n) != 0) return false;
-  v = std::strtoull(arg + n, nullptr, 10);
-  return true;
-}
-
-Options parse(int argc, char **argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    const char *a = argv[i];
-    size_t v = 0;
-    if (std::strcmp(a, "--quick") == 0) {
-      o.quick = true;
-      o.large = size_t{256} << 10;
-      o.small = size_t{4} << 10;
-      o.reps = 3;
-      o.min_sample = 0.002;
-    } else if (parse_size(a, "--large=", v)) {
-      o.large = v;
-    } else if (parse_size(a, "--small=", v)) {
-      o.small = v;
-    } else if (parse_size(a, "--reps=", v)) {
-      o.reps = static_cast<int>(v);
-    } else if (parse_size(a, "--seed=", v)) {
-      o.seed = v;
-    } else {
-      std::fprintf(stderr,
-                   "usage: %s [--quick] [--large=CHARS] [--small=CHARS] "
-                   "[--reps=N] [--seed=N]\n",
-                   argv[0]);
-      std::exit(2);
-    }
-  }
-  if (o.large == 0 || o.small == 0 || o.small > o.large || o.reps < 1) {
-    die("sizes must be 0 < small <= large and reps at least 1");
-  }
-  return o;
-}
-
-void target(const char *what, double value, bool pass, const char *unit) {
-  std::printf("  [%s] %-60s %6.2f%s\n", pass ? "PASS" : "FAIL", what, value,
-              unit);
-}
-
-std::string fmt(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%g", v);
-  return b;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  const Options opt = parse(argc, argv);
+  const bench::Options opt = bench::parse(argc, argv);
 
   const corpus::Pools pools = corpus::make_pools();
   std::vector<Stream> streams;
@@ -375,7 +240,8 @@ int main(int argc, char **argv) {
 
   std::printf(
       "UTF-32LE -> PCK wide characters: module, glibc iconv, ICU, memcpy\n");
-  std::printf("cpu: %s\ncompiler: %s\n", cpu_name().c_str(), __VERSION__);
+  std::printf("cpu: %s\ncompiler: %s\n", bench::cpu_name().c_str(),
+              __VERSION__);
   std::printf(
       "streams: seed %llu; japanese = 1/3 ASCII, hiragana, katakana, "
       "punctuation,\n  JIS X 0208 level 1+2 kanji; ascii = printable; "
@@ -549,12 +415,8 @@ int main(int argc, char **argv) {
   const Row &xs = rows[5];
   std::printf("targets (one run, interleaved medians%s)\n",
               opt.quick ? "; --quick: informative only" : "");
-  auto at_most = [](const std::string &what, double v, double limit) {
-    target((what + " <= " + fmt(limit)).c_str(), v, v <= limit, "x");
-  };
-  auto at_least = [](const std::string &what, double v, double limit) {
-    target((what + " >= " + fmt(limit)).c_str(), v, v >= limit, "x");
-  };
+  using bench::at_least;
+  using bench::at_most;
   const std::string L = size_label(opt.large);
   const std::string S = size_label(opt.small);
   at_most("japanese " + L + ": module time / copy floor",

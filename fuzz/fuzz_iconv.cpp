@@ -10,13 +10,28 @@
 // must both do exactly the same. The stream as a whole must come out as one
 // call over the whole input gives it, where splitting cannot legitimately
 // change the outcome.
+//
+// Built for the UTF-32 to PCK module, and with FUZZ_EUC_FORWARD for the
+// UTF-32 to EUC module, which runs the same loop with its own target.
 #include <cerrno>
 #include <cstring>
 
 #include "fuzz_common.h"
 #include "internal.h"
+#ifdef FUZZ_EUC_FORWARD
+#include "utf32_to_euc/conversion.h"
+#endif
 
 namespace {
+
+// The module's conversion with the path as an argument.
+#ifdef FUZZ_EUC_FORWARD
+constexpr auto kConvert = vok::euc_convert;
+#else
+constexpr auto kConvert =
+    static_cast<size_t (*)(icv_state *, char **, size_t *, char **, size_t *,
+                           vok::Path)>(vok::convert);
+#endif
 
 struct Outcome {
   fz::Bytes out;
@@ -69,8 +84,8 @@ CallResult checked_call(icv_state *cd, const fz::Bytes &input, size_t room) {
   const size_t res = _icv_iconv(cd, &ip, &inleft, &op, &outleft);
   const int err = errno;
   errno = 0;
-  const size_t sres =
-      vok::convert(&slow_cd, &sip, &sinleft, &sop, &soutleft, false);
+  const size_t sres = kConvert(&slow_cd, &sip, &sinleft, &sop, &soutleft,
+                               vok::Path::kCharacters);
   const int serr = errno;
 
   const size_t consumed =
@@ -113,8 +128,7 @@ CallResult checked_call(icv_state *cd, const fz::Bytes &input, size_t room) {
     char *kop = reinterpret_cast<char *>(k_out.data());
     size_t koutleft = room;
     errno = 0;
-    const size_t kres =
-        vok::convert(&k_cd, &kip, &kinleft, &kop, &koutleft, path);
+    const size_t kres = kConvert(&k_cd, &kip, &kinleft, &kop, &koutleft, path);
     FUZZ_CHECK(kres == res);
     if (res == static_cast<size_t>(-1)) FUZZ_CHECK(errno == err);
     FUZZ_CHECK(kinleft == inleft && koutleft == outleft);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmark (Release, -O2, no sanitizers) in build-bench/ and
-# runs it. Arguments go to the benchmark; --quick makes a short smoke run
-# (small streams, few repetitions) whose timings mean nothing.
+# Builds the benchmarks (Release, -O2, no sanitizers) in build-bench/ and
+# runs them: vok_bench (UTF-32 to PCK wide characters) and then
+# vok_bench_family (the other modules of the family). Arguments go to both;
+# --quick makes a short smoke run (small streams, few repetitions) whose
+# timings mean nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,5 +11,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DICV_SANITIZE= -DICV_BUILD_BENCH=ON -DICV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target vok_bench
-exec build-bench/bench/vok_bench "$@"
+cmake --build build-bench --target vok_bench vok_bench_family
+build-bench/bench/vok_bench "$@"
+echo
+exec build-bench/bench/vok_bench_family "$@"

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vok_iconv.h"
 
@@ -17,7 +18,7 @@ extern "C" {
 // Each module's own unit: the descriptor reset of its conversion.
 VOK_LOCAL void _icv_reset_unicode(icv_state *cd);
 
-// UTF-32 to PCK module unit: the UTF-32 reader.
+// Own unit of the modules that read UTF-32: the UTF-32 reader.
 VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
                                size_t *inbytesleft, unsigned char **outbuf,
                                size_t *outbytesleft, icv_state *cd);
@@ -27,8 +28,10 @@ VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
 VOK_LOCAL ssize_t write_unicode(uint32_t code, unsigned char **outbuf,
                                 size_t *outbytesleft, icv_state *cd);
 
-// UTF-32 to PCK module unit: character mapping.
+// Own unit of the modules that read UTF-32: Unicode (BMP) -> euc16.
 VOK_LOCAL uint16_t _vok_ucs2_to_euc16(uint16_t code);
+
+// UTF-32 to PCK module unit: the IBM extension search.
 VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 
 }  // extern "C"
@@ -95,6 +98,28 @@ inline bool begin_hex_notation(unsigned char **inbuf, unsigned char *&out,
     return false;
   }
   return true;
+}
+
+// Runs f(&out, &outleft) so that a failing writer leaves the caller's
+// buffer untouched. With at least kScratch bytes of room (the most the
+// caller's policies can write for one unit) f writes in place and cannot
+// fail for lack of room; with less, it writes into a scratch buffer offered
+// with exactly the same room, and what it wrote is copied out only when it
+// succeeded.
+template <size_t kScratch, class F>
+ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
+  if (outleft >= kScratch) return f(&out, &outleft);
+  unsigned char scratch[kScratch];
+  unsigned char *s = scratch;
+  size_t sleft = outleft;
+  const ssize_t r = f(&s, &sleft);
+  if (r != -1) {
+    const size_t used = static_cast<size_t>(s - scratch);
+    if (used > 0) std::memcpy(out, scratch, used);
+    out += used;
+    outleft = sleft;
+  }
+  return r;
 }
 
 // Value of an upper-case hexadecimal digit, or -1 for anything else.

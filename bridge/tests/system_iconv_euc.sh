@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The system's iconv command from WCHAR_T-EUCJP through the bridge (GCONV_PATH
+# The system's iconv command from and to WCHAR_T-EUCJP through the bridge (GCONV_PATH
 # set by the caller) on real Japanese text: glibc writes the text as EUC-JP,
 # the bytes become EUC wide characters by the family's eucwchar rule, and
 # the bridge must read them as glibc reads the EUC-JP bytes, also on to
@@ -109,11 +109,35 @@ out=$(hex <(iconv_cmd -c -f WCHAR_T-EUCJP -t UTF-8 drop.ew 2>/dev/null))
 fails "-c, then a cut last unit" 'A\0\0\0\x2f\x11\0\x30B\0\0\0\x22' \
   "incomplete character" " 41 42 " -c
 
-# The project's converter agrees on the large text.
+# The other way, INTERNAL -> WCHAR_T-EUCJP: the text as glibc reads its
+# EUC-JP gives back exactly the eucwchar units made from those bytes.
+iconv_cmd -f UTF-8 -t WCHAR_T-EUCJP big.ref >fwd.ew 2>fwd.err &&
+  cmp -s fwd.ew big.ew && ok "to WCHAR_T-EUCJP: the units of glibc's bytes" ||
+  bad "to WCHAR_T-EUCJP differs: $(cat fwd.err)"
+# A character without EUC code (U+20AC) is an error at its position without
+# a flag, '?' with //TRANSLIT, dropped with -c.
+printf 'A\xe2\x82\xacB' >euro.txt
+iconv_cmd -f UTF-8 -t WCHAR_T-EUCJP euro.txt >euro.out 2>euro.err
+[ $? -eq 1 ] && grep -q "position 1\$" euro.err &&
+  [ "$(hex euro.out)" = " 41 00 00 00 " ] && ok "no EUC code: an error" ||
+  bad "no EUC code: '$(cat euro.err)', output$(hex euro.out)"
+[ "$(hex <(iconv_cmd -f UTF-8 -t WCHAR_T-EUCJP//TRANSLIT euro.txt))" = \
+  " 41 00 00 00 3f 00 00 00 42 00 00 00 " ] && ok "no EUC code, //TRANSLIT" ||
+  bad "no EUC code, //TRANSLIT"
+[ "$(hex <(iconv_cmd -c -f UTF-8 -t WCHAR_T-EUCJP euro.txt 2>/dev/null))" = \
+  " 41 00 00 00 42 00 00 00 " ] && ok "no EUC code, -c" ||
+  bad "no EUC code, -c"
+
+# The project's converter agrees on the large text, both ways.
 if [ -n "$ICVCONV" ]; then
   "$ICVCONV" -f wchar_t-eucJP -t UTF-8 big.ew >icvconv.back &&
     cmp -s icvconv.back big.back && ok "large text: icvconv agrees" ||
     bad "large text: differs from icvconv"
+  "$ICVCONV" -f UTF-8 -t wchar_t-eucJP big.txt >icvconv.ew &&
+    iconv_cmd -f UTF-8 -t WCHAR_T-EUCJP//TRANSLIT big.txt >bridge.ew &&
+    cmp -s icvconv.ew bridge.ew &&
+    ok "large text to WCHAR_T-EUCJP: icvconv agrees" ||
+    bad "large text to WCHAR_T-EUCJP: differs from icvconv"
 fi
 
 exit $fail

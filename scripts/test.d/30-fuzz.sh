@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-12}
-targets="iconv iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 host_pipeline"
+targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 host_pipeline"
+# The seeds of each target; the EUC forward module's loop is the PCK one's.
+seeds() { if [ "$1" = iconv_euc ]; then echo iconv; else echo "$1"; fi; }
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DICV_FUZZ=ON \
   -DICV_WERROR=ON -DICV_SANITIZE=address,undefined -DICV_BUILD_TESTS=OFF \
@@ -19,7 +21,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 for t in $targets; do
-  cp -r "fuzz/corpus/$t" "$work/corpus-$t"
+  cp -r "fuzz/corpus/$(seeds "$t")" "$work/corpus-$t"
   log="$work/$t.log"
   if (cd "$work" &&
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

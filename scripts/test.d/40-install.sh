@@ -63,7 +63,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 mv "$build" "$work/moved-build"
 [ ! -e "$configured" ] || fail "something was installed into the configure-time prefix"
 for f in bin/icvconv lib/libicvhost.so.1 lib/vok_iconv/modules/UTF-32_TO_wchar_t-PCK.so \
-  lib/vok_iconv/gconv/WCHAR_T-PCK.so lib/vok_iconv/gconv/WCHAR_T-EUCJP-UTF8.so \
+  lib/vok_iconv/modules/wchar_t-PCK_TO_UTF-8.so \
+  lib/vok_iconv/modules/UTF-32_TO_wchar_t-eucJP.so \
+  lib/vok_iconv/modules/wchar_t-eucJP_TO_UTF-8.so \
+  lib/vok_iconv/gconv/WCHAR_T-PCK.so lib/vok_iconv/gconv/WCHAR_T-PCK-UTF8.so \
+  lib/vok_iconv/gconv/WCHAR_T-EUCJP.so lib/vok_iconv/gconv/WCHAR_T-EUCJP-UTF8.so \
   lib/vok_iconv/gconv/gconv-modules \
   lib/pkgconfig/icvhost.pc lib/cmake/icvhost/icvhostConfig.cmake \
   include/icvhost.h include/vok_iconv.h share/man/man1/icvconv.1; do
@@ -76,9 +80,15 @@ bash scripts/check_runpath.sh "$prefix" "$work/moved-build"
 
 step "installed icvconv"
 list=$("$prefix/bin/icvconv" -l) || fail "icvconv -l failed"
-[[ $list == *"UTF-32 -> wchar_t-PCK"* ]] || fail "icvconv -l: $list"
+for conv in "UTF-32 -> wchar_t-PCK" "wchar_t-PCK -> UTF-8" \
+  "UTF-32 -> wchar_t-eucJP" "wchar_t-eucJP -> UTF-8"; do
+  [[ $list == *"$conv"* ]] || fail "icvconv -l lacks $conv: $list"
+done
 "$prefix/bin/icvconv" -f UTF-8 -t wchar_t-PCK "$sample" | cmp - "$expected" ||
   fail "installed icvconv converts differently"
+"$prefix/bin/icvconv" -f wchar_t-PCK -t UTF-8 "$expected" |
+  cmp - "$root/samples/sample.roundtrip.txt" ||
+  fail "installed icvconv: the way back differs"
 
 step "installed glibc bridge through GCONV_PATH"
 GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT "$sample" |
@@ -86,6 +96,14 @@ GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT
 euc=$(printf 'A\0\0\0\x22\x12\0\x30' |
   GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f WCHAR_T-EUCJP -t UTF-8 | od -An -tx1)
 [ "$euc" = " 41 e3 81 82" ] || fail "installed EUC bridge: $euc"
+# The sample's lines before its astral characters, which have no EUC code.
+back=$(head -n 9 "$sample" |
+  GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f UTF-8 -t WCHAR_T-EUCJP |
+  GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f WCHAR_T-EUCJP -t UTF-8) ||
+  fail "installed EUC bridge, both ways"
+# U+FFE4 shares its code with U+00A6, which is what comes back.
+[ "$back" = "$(head -n 9 "$sample" | sed 's/\xef\xbf\xa4/\xc2\xa6/')" ] ||
+  fail "installed EUC bridge: the round trip differs"
 
 # The whole installed tree moved once more: everything still works.
 mv "$prefix" "$work/relocated"

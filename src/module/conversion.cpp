@@ -1,105 +1,49 @@
-// The conversion loop: UTF-32 in, PCK wide characters out.
-//
-// Every character goes the way the reader, the mapping and the policies
-// define. Runs of ordinary characters (mapped, or without PCK code while no
-// policy is asked for) with room to spare are handed to a kernel
-// (kernels.h) that does the same per character without the per-character
-// calls; the unit a kernel stops at (an illegal unit, a policy, a hex
-// notation candidate, a NUL in string mode, too little room) takes the
-// character-by-character path. The caller's cursors are stored after every
-// completed character or run, so what the host sees between calls is the
-// same either way.
-#include <cerrno>
-#include <cstring>
-
+// The conversion loop of the UTF-32 to PCK wide-character module: the loop
+// of the modules that read UTF-32 (utf32_input/utf32_loop.h) with PCK wide
+// characters as its target, and the choice of the fast-path kernel
+// (kernels.h).
 #include "internal.h"
 #include "module/kernels.h"
 #include "module/pck_map.h"
+#include "utf32_input/utf32_loop.h"
 
 #if VOK_HAVE_AVX2_KERNEL
 extern "C" int vok_cpu_has_avx2(void);
 #endif
 
+namespace vok {
 namespace {
 
-using vok::kernels::kQuestionMark;
-using vok::kernels::kUnit;
+struct PckTarget {
+  static constexpr uint32_t kNoCode = kNoPckCode;
 
-// Most output one unit can make through the policies of this module: four
-// hex notations of 24 bytes.
-constexpr size_t kScratchSize = 4 * 24;
+  static uint32_t from_euc16(uint16_t e) { return euc16_to_pckwchar(e); }
 
-// Runs f(&out, &outleft) so that a failing writer leaves the caller's
-// buffer untouched. With room for the most a policy can write, f writes in
-// place and cannot fail for lack of room; with less, it writes into a
-// scratch buffer offered with exactly the same room, and what it wrote is
-// copied out only when it succeeded.
-template <class F>
-ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
-  if (outleft >= kScratchSize) return f(&out, &outleft);
-  unsigned char scratch[kScratchSize];
-  unsigned char *s = scratch;
-  size_t sleft = outleft;
-  const ssize_t r = f(&s, &sleft);
-  if (r != -1) {
-    const size_t used = static_cast<size_t>(s - scratch);
-    if (used > 0) std::memcpy(out, scratch, used);
-    out += used;
-    outleft = sleft;
+  // The kernel for `units` units on `path`, or null for none. The best
+  // kernel is chosen on every call from what the C library reports about
+  // the CPU, so nothing needs setting up at load time; runs too short for a
+  // vector chunk take the portable kernel without asking.
+  static kernels::Kernel kernel(Path path, [[maybe_unused]] size_t units) {
+    switch (path) {
+      case Path::kCharacters:
+        return nullptr;
+      case Path::kScalar:
+        return kernels::scalar_kernel;
+      case Path::kAvx2:
+      case Path::kBest:
+#if VOK_HAVE_AVX2_KERNEL
+        if (path == Path::kBest && units < kernels::kChunk) {
+          return kernels::scalar_kernel;
+        }
+        if (vok_cpu_has_avx2() != 0) return kernels::avx2_kernel;
+#endif
+        return path == Path::kBest ? kernels::scalar_kernel : nullptr;
+    }
+    return nullptr;
   }
-  return r;
-}
-
-// Writes one pckwchar, four bytes, least significant first; nothing at all
-// when fewer than four bytes of room are left.
-inline bool write_pckwchar(unsigned char *&out, size_t &outleft, uint32_t v) {
-  if (outleft < kUnit) {
-    errno = E2BIG;
-    return false;
-  }
-  vok::store_le32(out, v);
-  out += kUnit;
-  outleft -= kUnit;
-  return true;
-}
-
-// Converts the code point u (delivered by the reader, so legal) at the
-// working cursors. Returns false with errno set when it cannot be output.
-bool convert_code_point(uint32_t u, unsigned char **in, unsigned char *&out,
-                        size_t &outleft, icv_state *cd) {
-  const bool policy = (cd->behavior & CONV_NON_IDENTICAL_MASK) != 0;
-  auto non_identical = [&]() {
-    return with_room(out, outleft, [&](unsigned char **o, size_t *ol) {
-             return __icv_non_identical(in, o, ol, cd, static_cast<int>(kUnit));
-           }) != -1;
-  };
-
-  if (u >= 0x10000) {
-    if (policy) return non_identical();
-    if (!write_pckwchar(out, outleft, kQuestionMark)) return false;
-    ++cd->irreversible_count;
-    return true;
-  }
-  const uint16_t e = _vok_ucs2_to_euc16(static_cast<uint16_t>(u));
-  if (e == 0xFFFF) {
-    if (policy) return non_identical();
-    // Counted before the write: a retry after E2BIG counts it again.
-    ++cd->irreversible_count;
-    return write_pckwchar(out, outleft, kQuestionMark);
-  }
-  const uint32_t v = vok::euc16_to_pckwchar(e);
-  if (v == vok::kNoPckCode) {
-    if (policy) return non_identical();
-    if (!write_pckwchar(out, outleft, kQuestionMark)) return false;
-    ++cd->irreversible_count;
-    return true;
-  }
-  return write_pckwchar(out, outleft, v);
-}
+};
 
 }  // namespace
-
-namespace vok {
 
 bool path_available(Path path) {
   switch (path) {
@@ -117,123 +61,10 @@ bool path_available(Path path) {
   return false;
 }
 
-namespace {
-
-// The kernel for `units` units on `path`, or null for none. The best kernel
-// is chosen on every call from what the C library reports about the CPU,
-// so nothing needs setting up at load time; runs too short for a vector
-// chunk take the portable kernel without asking.
-kernels::Kernel kernel_for(Path path, [[maybe_unused]] size_t units) {
-  switch (path) {
-    case Path::kCharacters:
-      return nullptr;
-    case Path::kScalar:
-      return kernels::scalar_kernel;
-    case Path::kAvx2:
-    case Path::kBest:
-#if VOK_HAVE_AVX2_KERNEL
-      if (path == Path::kBest && units < kernels::kChunk) {
-        return kernels::scalar_kernel;
-      }
-      if (vok_cpu_has_avx2() != 0) return kernels::avx2_kernel;
-#endif
-      return path == Path::kBest ? kernels::scalar_kernel : nullptr;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, Path path) {
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    _icv_reset_unicode(cd);
-    cd->replacement_char = '?';
-    return 0;
-  }
-  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
-  size_t inleft = *inbytesleft;
-  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
-  size_t outleft = *outbytesleft;
-  if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
-
-  const uint32_t behavior = cd->behavior;
-  const bool stop_at_nul =
-      cd->string_mode == 1 && (behavior & CONV_IGNORE_NULL) == 0;
-  auto commit = [&]() {
-    *inbuf = reinterpret_cast<char *>(in);
-    *inbytesleft = inleft;
-    *outbuf = reinterpret_cast<char *>(out);
-    *outbytesleft = outleft;
-  };
-
-  const bool fast = path != Path::kCharacters;
-  if (fast && cd->bom_checked == 0 && inleft >= kUnit) {
-    // The first unit after a reset, as the reader takes it: a byte-order
-    // mark is consumed and settles the order; any other unit is an
-    // ordinary one, converted below.
-    cd->bom_checked = 1;
-    const uint32_t first = load_be32(in);
-    if (first == 0x0000FEFFu || first == 0xFFFE0000u) {
-      cd->little_endian = first == 0xFFFE0000u ? 1 : 0;
-      in += kUnit;
-      inleft -= kUnit;
-      commit();
-      if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
-    }
-  }
-
-  for (;;) {
-    const size_t units = (inleft < outleft ? inleft : outleft) / kUnit;
-    const kernels::Kernel kernel =
-        cd->bom_checked == 1 && units > 0 ? kernel_for(path, units) : nullptr;
-    if (kernel != nullptr) {
-      const kernels::Flags flags{
-          cd->little_endian == 1,
-          (behavior & CONV_NON_IDENTICAL_MASK) != 0,
-          stop_at_nul,
-          (behavior & CONV_RESTORE_HEX_MASK) != 0,
-      };
-      uint64_t questions = 0;
-      const size_t done = kernel(in, out, units, flags, questions);
-      if (done > 0) {
-        in += done * kUnit;
-        inleft -= done * kUnit;
-        out += done * kUnit;
-        outleft -= done * kUnit;
-        cd->irreversible_count += questions;
-        commit();
-        if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
-      }
-    }
-
-    // One unit, character by character, on working copies of the cursors.
-    unsigned char *rin = in;
-    size_t rinleft = inleft;
-    unsigned char *rout = out;
-    size_t routleft = outleft;
-    uint32_t u = 0;
-    const ssize_t r =
-        with_room(rout, routleft, [&](unsigned char **o, size_t *ol) {
-          return read_unicode(&u, &rin, &rinleft, o, ol, cd);
-        });
-    if (r == -1) return static_cast<size_t>(-1);
-    if (r != 0) {
-      if (u == 0 && stop_at_nul) {
-        // The NUL ends a string conversion; it stays unconsumed.
-        return static_cast<size_t>(cd->irreversible_count);
-      }
-      if (!convert_code_point(u, &rin, rout, routleft, cd)) {
-        return static_cast<size_t>(-1);
-      }
-    }
-    in = rin;
-    inleft = rinleft;
-    out = rout;
-    outleft = routleft;
-    commit();
-    if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
-  }
+  return utf32_input::convert<PckTarget>(cd, inbuf, inbytesleft, outbuf,
+                                         outbytesleft, path);
 }
 
 }  // namespace vok

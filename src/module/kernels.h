@@ -1,10 +1,7 @@
-// The fast-path kernels of the conversion loop. A kernel converts a run of
-// whole units for which there is room, with the flat BMP table, and stops
-// before the first unit that needs the character-by-character path: an
-// illegal value, a character without PCK code while a policy is asked for,
-// a NUL that ends a string conversion, a possible hex notation. It writes
-// the output of the units it converted and nothing else, and counts the
-// '?' it substituted; the caller stores the cursors.
+// The fast-path kernels of the UTF-32 to PCK conversion loop, over the flat
+// BMP -> pckwchar table: the portable one and, on x86-64, the AVX2 one. What
+// a kernel does and may not do is said in utf32_input/utf32_kernel.h; the
+// lookup blocks here rely on every pckwchar being below 0x4000.
 #ifndef VOK_MODULE_KERNELS_H
 #define VOK_MODULE_KERNELS_H
 
@@ -12,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "internal.h"
 #include "module/pck_map.h"
+#include "utf32_input/utf32_kernel.h"
 
 // The AVX2 kernel exists on x86-64 unless the build leaves vector kernels
 // out.
@@ -25,23 +22,17 @@
 
 namespace vok::kernels {
 
-constexpr size_t kUnit = 4;
-constexpr uint32_t kQuestionMark = 0x3F;  // pckwchar of '?'
-constexpr size_t kBlock = 8;              // units of one unrolled lookup
-constexpr size_t kChunk = 32;             // units of one ASCII test
+using utf32_input::ascii_chunk;
+using utf32_input::Flags;
+using utf32_input::kChunk;
+using utf32_input::Kernel;
+using utf32_input::kHostLittleEndian;
+using utf32_input::kQuestionMark;  // pckwchar of '?'
+using utf32_input::kUnit;
+using utf32_input::load_unit;
+using utf32_input::store_unit;
 
-struct Flags {
-  bool little_endian;         // byte order of the input units
-  bool non_identical_policy;  // unmappable characters go to the policy
-  bool stop_at_nul;           // string mode without CONV_IGNORE_NULL
-  bool restore_hex;           // 'I' and 'N' may begin a notation
-};
-
-// Converts units [0, units) of `in` into `out` and returns how many were
-// converted; adds the '?' substituted to `questions`.
-using Kernel = size_t (*)(const unsigned char *in, unsigned char *out,
-                          size_t units, const Flags &flags,
-                          uint64_t &questions);
+constexpr size_t kBlock = 8;  // units of one unrolled lookup
 
 size_t scalar_kernel(const unsigned char *in, unsigned char *out, size_t units,
                      const Flags &flags, uint64_t &questions);
@@ -50,51 +41,19 @@ size_t avx2_kernel(const unsigned char *in, unsigned char *out, size_t units,
                    const Flags &flags, uint64_t &questions);
 #endif
 
-constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+// The flat BMP -> pckwchar table as the shared kernel routines take it.
+struct PckFlat {
+  static constexpr const uint16_t *table = ucs2_to_pckwchar_flat;
+  static constexpr uint16_t kNoCode = kFlatNoPck;
+  static constexpr uint16_t kIllegal = kFlatIllegal;
+};
 
-// A unit of the input in the given byte order, and a pckwchar of the output
-// (always least significant byte first): plain loads and stores in host
-// order, swapped where the host's order differs.
-template <bool kLittleEndian>
-inline uint32_t load_unit(const unsigned char *p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return kLittleEndian == kHostLittleEndian ? v : __builtin_bswap32(v);
-}
-
-inline void store_pckwchar(unsigned char *p, uint32_t v) {
-  if (!kHostLittleEndian) v = __builtin_bswap32(v);
-  std::memcpy(p, &v, sizeof v);
-}
-
-// Unit by unit over [i, end), every test made: converts until the first
-// unit that needs the character-by-character path and returns its index
-// (end when there is none).
+// Unit by unit over [i, end), every test made (utf32_input::exact_units).
 template <bool kLittleEndian>
 inline size_t exact_units(const unsigned char *in, unsigned char *out, size_t i,
                           size_t end, const Flags &flags, uint64_t &questions) {
-  for (; i < end; ++i) {
-    const uint32_t u = load_unit<kLittleEndian>(in + i * kUnit);
-    if ((u == 0 && flags.stop_at_nul) ||
-        ((u == 'I' || u == 'N') && flags.restore_hex)) {
-      break;
-    }
-    uint32_t v;
-    if (u < 0x10000) {
-      v = ucs2_to_pckwchar_flat[u];
-      if (v >= kFlatNoPck) {
-        if (v == kFlatIllegal || flags.non_identical_policy) break;
-        v = kQuestionMark;
-        ++questions;
-      }
-    } else {
-      if (u > 0x10FFFF || flags.non_identical_policy) break;
-      v = kQuestionMark;
-      ++questions;
-    }
-    store_pckwchar(out + i * kUnit, v);
-  }
-  return i;
+  return utf32_input::exact_units<PckFlat, kLittleEndian>(in, out, i, end,
+                                                          flags, questions);
 }
 
 // Eight units looked up without a branch per unit. The pckwchar values are
@@ -167,8 +126,8 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
     if (kHostLittleEndian) {
       std::memcpy(p, &w[k], sizeof w[k]);
     } else {
-      store_pckwchar(p, static_cast<uint32_t>(w[k]));
-      store_pckwchar(p + kUnit, static_cast<uint32_t>(w[k] >> 32));
+      store_unit(p, static_cast<uint32_t>(w[k]));
+      store_unit(p + kUnit, static_cast<uint32_t>(w[k] >> 32));
     }
   }
   return true;

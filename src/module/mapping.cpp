@@ -1,15 +1,14 @@
-// Character mapping lookups of the module unit: Unicode -> euc16, the IBM
-// extension search, and the flat BMP -> pckwchar table of the fast path.
+// Character mapping lookups of the module unit: the IBM extension search and
+// the flat BMP -> pckwchar table of the fast path.
 #include <array>
 #include <cstdint>
 #include <utility>
 
 #include "internal.h"
 #include "module/pck_map.h"
+#include "tables/flat_bmp.h"
 
 extern "C" {
-
-uint16_t _vok_ucs2_to_euc16(uint16_t code) { return vok::ucs2_to_euc16(code); }
 
 uint16_t lookuptbl(uint16_t jis212) { return vok::ibmext_lookup(jis212); }
 
@@ -59,37 +58,7 @@ static_assert(flat_is_sound(std::make_integer_sequence<unsigned, 16>()),
 
 }  // namespace
 
-// The array declared in pck_map.h needs a braced initializer; the macros
-// spell out kFlatPart<0x0>[0x000], ... kFlatPart<0xF>[0xFFF] by pasting hex
-// digits.
-// clang-format off
-#define VOK_F1(p, h) kFlatPart<0x##p>[0x##h],
-#define VOK_F16(p, h)                                                       \
-  VOK_F1(p, h##0) VOK_F1(p, h##1) VOK_F1(p, h##2) VOK_F1(p, h##3)           \
-  VOK_F1(p, h##4) VOK_F1(p, h##5) VOK_F1(p, h##6) VOK_F1(p, h##7)           \
-  VOK_F1(p, h##8) VOK_F1(p, h##9) VOK_F1(p, h##A) VOK_F1(p, h##B)           \
-  VOK_F1(p, h##C) VOK_F1(p, h##D) VOK_F1(p, h##E) VOK_F1(p, h##F)
-#define VOK_F256(p, h)                                                      \
-  VOK_F16(p, h##0) VOK_F16(p, h##1) VOK_F16(p, h##2) VOK_F16(p, h##3)       \
-  VOK_F16(p, h##4) VOK_F16(p, h##5) VOK_F16(p, h##6) VOK_F16(p, h##7)       \
-  VOK_F16(p, h##8) VOK_F16(p, h##9) VOK_F16(p, h##A) VOK_F16(p, h##B)       \
-  VOK_F16(p, h##C) VOK_F16(p, h##D) VOK_F16(p, h##E) VOK_F16(p, h##F)
-#define VOK_F4096(p)                                                        \
-  VOK_F256(p, 0) VOK_F256(p, 1) VOK_F256(p, 2) VOK_F256(p, 3)               \
-  VOK_F256(p, 4) VOK_F256(p, 5) VOK_F256(p, 6) VOK_F256(p, 7)               \
-  VOK_F256(p, 8) VOK_F256(p, 9) VOK_F256(p, A) VOK_F256(p, B)               \
-  VOK_F256(p, C) VOK_F256(p, D) VOK_F256(p, E) VOK_F256(p, F)
-
-constexpr uint16_t ucs2_to_pckwchar_flat[65536] = {
-    VOK_F4096(0) VOK_F4096(1) VOK_F4096(2) VOK_F4096(3)
-    VOK_F4096(4) VOK_F4096(5) VOK_F4096(6) VOK_F4096(7)
-    VOK_F4096(8) VOK_F4096(9) VOK_F4096(A) VOK_F4096(B)
-    VOK_F4096(C) VOK_F4096(D) VOK_F4096(E) VOK_F4096(F)};
-
-#undef VOK_F1
-#undef VOK_F16
-#undef VOK_F256
-#undef VOK_F4096
-// clang-format on
+// The array declared in pck_map.h needs a braced initializer (flat_bmp.h).
+constexpr uint16_t ucs2_to_pckwchar_flat[65536] = {VOK_FLAT_BMP(kFlatPart)};
 
 }  // namespace vok

@@ -10,7 +10,7 @@
 
 #include "tables/ibmext_kana_tables.h"
 #include "tables/jis_tables.h"
-#include "tables/ucs2_to_euc16_table.h"
+#include "utf32_input/ucs2_to_euc16.h"
 #include "vok_pckwchar.h"
 
 namespace vok {
@@ -33,13 +33,6 @@ constexpr uint32_t pckwchar(unsigned type, int b1, int b2) {
   if (type == 0 || type == 1) return lead;
   return vok_sjis2_to_pckwchar((lead << 8) |
                                (static_cast<uint32_t>(b2) & 0xFFu));
-}
-
-// Unicode (BMP) -> euc16 by the two-level table; 0xFFFF means no mapping.
-// Every index entry points to a block (high bytes without mappings share an
-// all-0xFFFF one), so there is no null to test.
-constexpr uint16_t ucs2_to_euc16(uint16_t code) {
-  return tables::_vok_tbl_ucs2_to_euc16_index[code >> 8][code & 0xFFu];
 }
 
 // Shift_JIS code of entry i of sjtoibmext.

@@ -34,26 +34,6 @@ using Reader = ssize_t (*)(uint16_t *code, unsigned char **inbuf,
                            size_t *inbytesleft, unsigned char **outbuf,
                            size_t *outbytesleft, icv_state *cd);
 
-// Runs f(&out, &outleft) so that a policy write that fails part-way leaves
-// nothing in the caller's buffer: with less room than the most a policy can
-// write, f writes into a scratch buffer offered with exactly the same room,
-// and what it wrote is copied out only when it succeeded.
-template <class F>
-ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
-  if (outleft >= kScratchSize) return f(&out, &outleft);
-  unsigned char scratch[kScratchSize];
-  unsigned char *s = scratch;
-  size_t sleft = outleft;
-  const ssize_t r = f(&s, &sleft);
-  if (r != -1) {
-    const size_t used = static_cast<size_t>(s - scratch);
-    if (used > 0) std::memcpy(out, scratch, used);
-    out += used;
-    outleft = sleft;
-  }
-  return r;
-}
-
 // A module's fast path for runs of ordinary units: converts the units at
 // the cursors that need neither the reader's policies nor a lookup miss,
 // with the same results as the unit-by-unit path, moves the cursors over
@@ -99,8 +79,8 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
       }
     }
     uint16_t code = 0;
-    const ssize_t r =
-        with_room(out, outleft, [&](unsigned char **o, size_t *ol) {
+    const ssize_t r = with_room<kScratchSize>(
+        out, outleft, [&](unsigned char **o, size_t *ol) {
           return Read(&code, &in, &inleft, o, ol, cd);
         });
     if (r == -1) return static_cast<size_t>(-1);
@@ -116,10 +96,11 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
       } else if ((cd->behavior & CONV_NON_IDENTICAL_MASK) != 0) {
         // A legal code without a Unicode character: the policy reports the
         // unit's four bytes, which lie just before the input pointer.
-        if (with_room(out, outleft, [&](unsigned char **o, size_t *ol) {
-              return __icv_non_identical(&in, o, ol, cd,
-                                         static_cast<int>(kUnit));
-            }) == -1) {
+        if (with_room<kScratchSize>(
+                out, outleft, [&](unsigned char **o, size_t *ol) {
+                  return __icv_non_identical(&in, o, ol, cd,
+                                             static_cast<int>(kUnit));
+                }) == -1) {
           return static_cast<size_t>(-1);
         }
       } else if (write_unicode(kReplacementCharacter, &out, &outleft, cd) ==

@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "internal.h"
-#include "module/pck_map.h"
+#include "tables/flat_bmp.h"
+#include "utf32_input/ucs2_to_euc16.h"
 #include "utf32_to_euc/euc_map.h"
 
 namespace vok {
@@ -33,38 +34,8 @@ constexpr std::array<uint32_t, 4096> kFlatPart = make_flat_part<Part>();
 
 }  // namespace
 
-// The array declared in euc_map.h needs a braced initializer; the macros
-// spell out kFlatPart<0x0>[0x000], ... kFlatPart<0xF>[0xFFF] by pasting hex
-// digits.
-// clang-format off
-#define VOK_E1(p, h) kFlatPart<0x##p>[0x##h],
-#define VOK_E16(p, h)                                                       \
-  VOK_E1(p, h##0) VOK_E1(p, h##1) VOK_E1(p, h##2) VOK_E1(p, h##3)           \
-  VOK_E1(p, h##4) VOK_E1(p, h##5) VOK_E1(p, h##6) VOK_E1(p, h##7)           \
-  VOK_E1(p, h##8) VOK_E1(p, h##9) VOK_E1(p, h##A) VOK_E1(p, h##B)           \
-  VOK_E1(p, h##C) VOK_E1(p, h##D) VOK_E1(p, h##E) VOK_E1(p, h##F)
-#define VOK_E256(p, h)                                                      \
-  VOK_E16(p, h##0) VOK_E16(p, h##1) VOK_E16(p, h##2) VOK_E16(p, h##3)       \
-  VOK_E16(p, h##4) VOK_E16(p, h##5) VOK_E16(p, h##6) VOK_E16(p, h##7)       \
-  VOK_E16(p, h##8) VOK_E16(p, h##9) VOK_E16(p, h##A) VOK_E16(p, h##B)       \
-  VOK_E16(p, h##C) VOK_E16(p, h##D) VOK_E16(p, h##E) VOK_E16(p, h##F)
-#define VOK_E4096(p)                                                        \
-  VOK_E256(p, 0) VOK_E256(p, 1) VOK_E256(p, 2) VOK_E256(p, 3)               \
-  VOK_E256(p, 4) VOK_E256(p, 5) VOK_E256(p, 6) VOK_E256(p, 7)               \
-  VOK_E256(p, 8) VOK_E256(p, 9) VOK_E256(p, A) VOK_E256(p, B)               \
-  VOK_E256(p, C) VOK_E256(p, D) VOK_E256(p, E) VOK_E256(p, F)
-
-constexpr uint32_t ucs2_to_eucwchar_flat[65536] = {
-    VOK_E4096(0) VOK_E4096(1) VOK_E4096(2) VOK_E4096(3)
-    VOK_E4096(4) VOK_E4096(5) VOK_E4096(6) VOK_E4096(7)
-    VOK_E4096(8) VOK_E4096(9) VOK_E4096(A) VOK_E4096(B)
-    VOK_E4096(C) VOK_E4096(D) VOK_E4096(E) VOK_E4096(F)};
-
-#undef VOK_E1
-#undef VOK_E16
-#undef VOK_E256
-#undef VOK_E4096
-// clang-format on
+// The array declared in euc_map.h needs a braced initializer (flat_bmp.h).
+constexpr uint32_t ucs2_to_eucwchar_flat[65536] = {VOK_FLAT_BMP(kFlatPart)};
 
 // Examples, checked where the table is made.
 static_assert(ucs2_to_eucwchar_flat[0x3042] == 0x30001222u, "U+3042");
@@ -72,5 +43,14 @@ static_assert(ucs2_to_eucwchar_flat[0xFF71] == 0x10000031u, "U+FF71");
 static_assert(ucs2_to_eucwchar_flat[0x2116] == 0x20001171u, "U+2116");
 static_assert(ucs2_to_eucwchar_flat[0xFF5E] == 0x20001137u, "U+FF5E");
 static_assert(ucs2_to_eucwchar_flat[0x20AC] == kFlatNoEuc, "U+20AC");
+
+// The kernel copies runs of ASCII as they are.
+constexpr bool ascii_is_itself() {
+  for (uint32_t u = 0; u < 0x80; ++u) {
+    if (ucs2_to_eucwchar_flat[u] != u) return false;
+  }
+  return true;
+}
+static_assert(ascii_is_itself(), "an ASCII code point's eucwchar is itself");
 
 }  // namespace vok

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "internal.h"
+#include "wchar/euc_unit.h"
 #include "wchar/eucwchar.h"
 #include "wchar/pck_unit.h"
 
@@ -14,37 +15,9 @@ constexpr size_t kWide = 4;
 constexpr size_t kNotationBytes = 6 * kWide;
 constexpr int kIllegal = -1;
 
-// Code-set tags of an EUC wide character (bits 28 and 29).
-using vok::kEucTagCs1;
-using vok::kEucTagCs2;
-using vok::kEucTagMask;
-
-constexpr bool is_graphic7(uint32_t v) { return v >= 0x21u && v <= 0x7Eu; }
-
-// The euc16 code of an EUC wide character, or kIllegal. The unit carries
-// three 7-bit fields below the tag: a (bits 14-20), b (7-13), c (0-6).
-constexpr int decode_euc(uint32_t unit) {
-  const uint32_t a = (unit >> 14) & 0x7Fu;
-  const uint32_t b = (unit >> 7) & 0x7Fu;
-  const uint32_t c = unit & 0x7Fu;
-  switch (unit & kEucTagMask) {
-    case 0:
-      if (a == 0 && b == 0) return static_cast<int>(c);
-      // A single byte 0x80 to 0xFF, set apart from the other codes.
-      if (unit >= 0x80u && unit <= 0xFFu)
-        return static_cast<int>(0x1000u + unit);
-      return kIllegal;
-    case kEucTagCs1:
-      if (a != 0 || !is_graphic7(b) || !is_graphic7(c)) return kIllegal;
-      return static_cast<int>(((b + 0x80u) << 8) + c + 0x80u);
-    case kEucTagCs2:
-      if (a != 0 || b != 0 || !is_graphic7(c)) return kIllegal;
-      return static_cast<int>(c + 0x80u);
-    default:  // code set 3
-      if (a != 0 || !is_graphic7(b) || !is_graphic7(c)) return kIllegal;
-      return static_cast<int>(((b + 0x80u) << 8) + c);
-  }
-}
+// The euc16 code of an EUC wide character, or kIllegal.
+constexpr int decode_euc(uint32_t unit) { return vok::euc_unit_to_euc16(unit); }
+static_assert(vok::kEucIllegal == kIllegal);
 
 // The Shift_JIS code of a PCK wide character, or kIllegal.
 constexpr int decode_pck(uint32_t unit) { return vok::pck_unit_to_sjis(unit); }

@@ -90,6 +90,7 @@ TEST(Exports, NoRuntimeDependenciesAndNoConstructors) {
 TEST(Exports, FileNameIsTheConversionName) {
   const std::string file = VOK_MODULE_FILE;
   EXPECT_TRUE(file == "UTF-32_TO_wchar_t-PCK.so" ||
+              file == "UTF-32_TO_wchar_t-eucJP.so" ||
               file == "wchar_t-PCK_TO_UTF-8.so" ||
               file == "wchar_t-eucJP_TO_UTF-8.so")
       << file;

@@ -107,6 +107,25 @@ std::vector<Expectation> expectations(const char *path) {
         {kOneShot, {0xAC, 0x20, 0x00, 0x00}, {0x3F, 0, 0, 0}, "one-shot"},
     };
   }
+  if (std::strstr(path, "UTF-32_TO_wchar_t-eucJP")) {
+    return {
+        // U+1F600 has no eucwchar: four "NI" notations as wide characters.
+        {CONV_NON_IDENTICAL_REPLACE_HEX,
+         {0x00, 0xF6, 0x01, 0x00},
+         wide("NI--00NI--F6NI--01NI--00"),
+         "non-identical hex"},
+        {CONV_ILLEGAL_REPLACE_HEX,
+         {0x00, 0xD8, 0x00, 0x00},
+         wide("IL--00IL--D8IL--00IL--00"),
+         "illegal hex"},
+        // U+FF5E has an eucwchar but no PCK code, so a one-shot call that
+        // reached the PCK module's loop would give '?'.
+        {kOneShot,
+         {0x5E, 0xFF, 0x00, 0x00},
+         {0x37, 0x11, 0x00, 0x20},
+         "one-shot"},
+    };
+  }
   if (std::strstr(path, "wchar_t-PCK_TO_UTF-8")) {
     return {
         // pckwchar 0x0500 (Shift_JIS 0x8540) has no Unicode character.
@@ -176,6 +195,7 @@ void run_in_child(const std::vector<const char *> &order) {
 
 TEST(ModuleBinding, EachModuleCallsItsOwnCopiesInEveryLoadOrder) {
   std::vector<const char *> order = {VOK_FORWARD_MODULE, VOK_REVERSE_MODULE,
+                                     VOK_EUC_FORWARD_MODULE,
                                      VOK_EUC_REVERSE_MODULE};
   std::sort(order.begin(), order.end());
   do {

@@ -1,5 +1,5 @@
-// Opening and resetting a descriptor of the UTF-32 to PCK wide-character
-// conversion.
+// Opening and resetting a descriptor of a UTF-32 to wide-character
+// conversion; part of the own unit of each module that reads UTF-32.
 #include "internal.h"
 
 extern "C" {
@@ -14,8 +14,8 @@ void *_icv_open_attr(int behavior, void * /*ignored*/) {
   icv_state *cd = __icv_open_attr(behavior);
   if (cd == reinterpret_cast<icv_state *>(-1)) return cd;
   _icv_reset_unicode(cd);
-  // The output is PCK wide characters, where '?' stands for what cannot be
-  // converted; the reset's U+FFFD has no PCK code.
+  // The output is wide characters of a Japanese locale, where '?' stands for
+  // what cannot be converted; the reset's U+FFFD has no code there.
   cd->replacement_char = '?';
   return cd;
 }

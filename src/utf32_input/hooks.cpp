@@ -1,6 +1,6 @@
 // The policy layer reaches the output encoding only through these two hooks;
-// this module writes PCK wide characters, so they go to the wide-character
-// encoders.
+// the modules that read UTF-32 write wide characters (PCK or EUC), so they go
+// to the wide-character encoders. Part of the own unit of each such module.
 #include "internal.h"
 
 extern "C" {

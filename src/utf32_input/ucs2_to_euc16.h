@@ -1,0 +1,22 @@
+// Unicode (BMP) -> euc16, the first mapping step of every module that reads
+// UTF-32: the generated two-level table, looked up at compile time or run
+// time alike.
+#ifndef VOK_UTF32_INPUT_UCS2_TO_EUC16_H
+#define VOK_UTF32_INPUT_UCS2_TO_EUC16_H
+
+#include <cstdint>
+
+#include "tables/ucs2_to_euc16_table.h"
+
+namespace vok {
+
+// The euc16 code of a BMP code point; 0xFFFF means no mapping. Every index
+// entry points to a block (high bytes without mappings share an all-0xFFFF
+// one), so there is no null to test.
+constexpr uint16_t ucs2_to_euc16(uint16_t code) {
+  return tables::_vok_tbl_ucs2_to_euc16_index[code >> 8][code & 0xFFu];
+}
+
+}  // namespace vok
+
+#endif  // VOK_UTF32_INPUT_UCS2_TO_EUC16_H

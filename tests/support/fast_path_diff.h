@@ -1,0 +1,116 @@
+// The differential check of a wide-character to UTF-8 module's fast path
+// against its unit-by-unit path through the shared reader: random streams
+// of every kind of unit, every behaviour bit, string mode, random rooms and
+// input cuts. Every observable must agree: result, errno after a failure,
+// the four cursors, the whole output buffer and the count.
+#ifndef VOK_TEST_FAST_PATH_DIFF_H
+#define VOK_TEST_FAST_PATH_DIFF_H
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "test_util.h"
+
+namespace vt {
+
+// The conversion behind a module's _icv_iconv, with the fast path on or off.
+using Conversion = size_t (*)(icv_state *cd, char **inbuf, size_t *inbytesleft,
+                              char **outbuf, size_t *outbytesleft, bool fast);
+
+// What the streams are made of: units of every kind (mapped, without
+// mapping, illegal, notation letters, NUL), the mapped units of one, two
+// and three UTF-8 bytes that make long runs, and any value near the
+// module's range.
+struct UnitMix {
+  std::vector<uint32_t> units;
+  std::vector<uint32_t> mapped;
+  uint32_t (*near)(std::mt19937 &rng);
+};
+
+struct Outcome {
+  size_t result;
+  int err;
+  size_t inleft, outleft, consumed, written;
+  Bytes out;
+  uint64_t count;
+};
+
+inline Outcome run_conversion(Conversion convert, const Bytes &input,
+                              size_t cut, size_t room, int behavior,
+                              bool string_mode, bool fast) {
+  Descriptor cd(behavior);
+  cd->string_mode = string_mode ? 1 : 0;
+  Bytes in(input.begin(), input.begin() + static_cast<long>(cut));
+  Bytes out(room + 8, 0xEE);
+  char *ip = reinterpret_cast<char *>(in.data());
+  size_t il = in.size();
+  char *op = reinterpret_cast<char *>(out.data());
+  size_t ol = room;
+  errno = 0;
+  Outcome o{};
+  o.result = convert(cd.get(), &ip, &il, &op, &ol, fast);
+  o.err = o.result == kFail ? errno : 0;
+  o.inleft = il;
+  o.outleft = ol;
+  o.consumed = static_cast<size_t>(ip - reinterpret_cast<char *>(in.data()));
+  o.written = static_cast<size_t>(op - reinterpret_cast<char *>(out.data()));
+  o.out = out;
+  o.count = cd->irreversible_count;
+  return o;
+}
+
+inline void expect_fast_path_agrees(Conversion convert, const UnitMix &mix,
+                                    uint32_t seed, int iterations = 4000) {
+  std::mt19937 rng(seed);
+  for (int iter = 0; iter < iterations; ++iter) {
+    Bytes input;
+    const size_t n = rng() % 80;
+    // Half the streams are long runs of mapped units with the odd special
+    // one, so that runs end at every place.
+    const bool runs = iter % 2 == 0;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t u = mix.units[rng() % mix.units.size()];
+      if (runs) {
+        u = rng() % 20 == 0 ? u : mix.mapped[rng() % mix.mapped.size()];
+      } else if (rng() % 4 == 0) {
+        u = mix.near(rng);
+      }
+      const Bytes b = le32({u});
+      input.insert(input.end(), b.begin(), b.end());
+    }
+    if (rng() % 3 == 0) {
+      // A notation spelt out, restorable or not.
+      const Bytes b = wide(rng() % 2 ? "IL--4A" : "NI--G0");
+      input.insert(input.end(), b.begin(), b.end());
+    }
+    const size_t cut = input.size() - (input.empty() ? 0 : rng() % 4);
+    const size_t room = rng() % 3 == 0 ? rng() % 16 : rng() % 300;
+    int behavior = 0;
+    for (int bit : kBehaviorBits) {
+      if (rng() % 4 == 0) behavior |= bit;
+    }
+    const bool string_mode = rng() % 4 == 0;
+    const Outcome a =
+        run_conversion(convert, input, cut, room, behavior, string_mode, true);
+    const Outcome b =
+        run_conversion(convert, input, cut, room, behavior, string_mode, false);
+    SCOPED_TRACE(::testing::Message() << "iteration " << iter << " behavior "
+                                      << behavior << " room " << room);
+    ASSERT_EQ(a.result, b.result);
+    ASSERT_EQ(a.err, b.err);
+    ASSERT_EQ(a.inleft, b.inleft);
+    ASSERT_EQ(a.outleft, b.outleft);
+    ASSERT_EQ(a.consumed, b.consumed);
+    ASSERT_EQ(a.written, b.written);
+    ASSERT_EQ(a.out, b.out);
+    ASSERT_EQ(a.count, b.count);
+  }
+}
+
+}  // namespace vt
+
+#endif  // VOK_TEST_FAST_PATH_DIFF_H

@@ -1,0 +1,60 @@
+// A wide-character module next to memory that faults on any access: the
+// stream with 0 to 3 bytes cut off the end, placed to end at a guard page,
+// and output rooms ending at one (every room up to 40 bytes, and rooms
+// around the fast path's block of 48), for the policies that
+// write most, through the linked module's _icv_iconv (in a host loop) and
+// _icv_iconvstr. Any access outside the buffers the caller gave crashes the
+// test.
+#ifndef VOK_TEST_GUARD_PAGE_SWEEP_H
+#define VOK_TEST_GUARD_PAGE_SWEEP_H
+
+#include <cerrno>
+#include <vector>
+
+#include "../robust/guard.h"
+#include "test_util.h"
+
+namespace vt {
+
+inline void sweep_guard_pages(const Bytes &all) {
+  const int behaviors[] = {
+      0, CONV_ILLEGAL_DISCARD | CONV_NON_IDENTICAL_DISCARD,
+      CONV_ILLEGAL_REPLACE_HEX | CONV_NON_IDENTICAL_REPLACE_HEX |
+          CONV_ILLEGAL_RESTORE_HEX,
+      CONV_REPLACE_INVALID | CONV_NON_IDENTICAL_REPLACE_HEX};
+  std::vector<size_t> rooms;
+  for (size_t room = 0; room <= 40; ++room) rooms.push_back(room);
+  for (size_t room : {47u, 48u, 49u, 51u, 52u, 64u, 100u})
+    rooms.push_back(room);
+  robust::GuardedPage in_page(4), out_page(4);
+  for (int behavior : behaviors) {
+    for (size_t cut = 0; cut <= 3; ++cut) {
+      const Bytes in(all.begin(), all.end() - static_cast<long>(cut));
+      unsigned char *src = in_page.place_at_end(in);
+      for (size_t room : rooms) {
+        Descriptor cd(behavior);
+        char *ip = reinterpret_cast<char *>(src);
+        size_t il = in.size();
+        // Host loop: calls again while the output is emptied.
+        for (int calls = 0; calls < 10000 && il > 0; ++calls) {
+          char *op = reinterpret_cast<char *>(out_page.end() - room);
+          size_t ol = room;
+          const size_t r = _icv_iconv(cd.get(), &ip, &il, &op, &ol);
+          if (r != kFail || errno != E2BIG || room == 0) break;
+        }
+      }
+      // The one-shot call, output ending at the guard page.
+      for (size_t room : {0u, 1u, 5u, 1000u, 4096u}) {
+        size_t inlen = in.size();
+        size_t outlen = room;
+        _icv_iconvstr(reinterpret_cast<char *>(src), &inlen,
+                      reinterpret_cast<char *>(out_page.end() - room), &outlen,
+                      behavior & 3);
+      }
+    }
+  }
+}
+
+}  // namespace vt
+
+#endif  // VOK_TEST_GUARD_PAGE_SWEEP_H
