@@ -107,17 +107,21 @@ done
 printf '\xef\xbb\xbfA\xe3\x81\x82\xef\xbb\xbf' >bom.txt
 iconv_cmd -f UTF-8 -t UTF-32LE bom.txt >bom.32le
 iconv_cmd -f UTF-8 -t UTF-32BE bom.txt >bom.32be
-for from in UTF-8:bom.txt UTF-32LE:bom.32le UTF-32BE:bom.32be; do
-  "$ICVCONV" -f ${from%%:*} -t wchar_t-PCK ${from#*:} >a.out 2>a.err
-  iconv_cmd -f ${from%%:*} -t WCHAR_T-PCK//TRANSLIT ${from#*:} >b.out 2>b.err
-  if cmp -s a.out b.out && [ "$(od -An -tx1 a.out | head -c 12)" = " 3f 00 00 00" ]; then
-    ok "leading U+FEFF from ${from%%:*}: a character"
-  else
-    bad "leading U+FEFF from ${from%%:*}: $(od -An -tx1 a.out) vs $(od -An -tx1 b.out)"
-  fi
+for to in wchar_t-PCK:WCHAR_T-PCK wchar_t-eucJP:WCHAR_T-EUCJP; do
+  for from in UTF-8:bom.txt UTF-32LE:bom.32le UTF-32BE:bom.32be; do
+    label="leading U+FEFF from ${from%%:*} to ${to%%:*}"
+    "$ICVCONV" -f ${from%%:*} -t ${to%%:*} ${from#*:} >a.out 2>a.err
+    iconv_cmd -f ${from%%:*} -t ${to#*:}//TRANSLIT ${from#*:} >b.out 2>b.err
+    if cmp -s a.out b.out && [ "$(od -An -tx1 a.out | head -c 12)" = " 3f 00 00 00" ]; then
+      ok "$label: a character"
+    else
+      bad "$label: $(od -An -tx1 a.out) vs $(od -An -tx1 b.out)"
+    fi
+  done
+  cp b.out bom.wide
+  agree "leading U+FEFF, the way back from ${to%%:*}" ${to%%:*} bom.wide UTF-8 \
+    --unmappable=fail ""
 done
-cp b.out bom.pck
-agree "leading U+FEFF, the way back" wchar_t-PCK bom.pck UTF-8 --unmappable=fail ""
 printf '\xff\xfe\0\0A\0\0\0' | "$ICVCONV" -f UTF-32 -t wchar_t-PCK >a.out
 [ "$(od -An -tx1 a.out)" = " 41 00 00 00" ] && ok "UTF-32 into the module: a mark" ||
   bad "UTF-32 into the module: $(od -An -tx1 a.out)"

@@ -26,11 +26,12 @@ uint32_t le32(const unsigned char *p) {
 
 class explain_stage final : public stage {
  public:
-  explain_stage(icvh_t cd, int behavior, bool host_mark)
+  explain_stage(icvh_t cd, int behavior, bool host_mark, bool euc)
       : cd_(cd),
         behavior_(behavior),
         host_mark_(host_mark),
-        mark_due_(host_mark) {
+        mark_due_(host_mark),
+        euc_(euc) {
     utf8_ = iconv_open("UTF-8", "UTF-32LE");
   }
   ~explain_stage() override {
@@ -60,6 +61,7 @@ class explain_stage final : public stage {
   icvh_t cd_;
   int behavior_;
   bool host_mark_, mark_due_;  // the stream starts with the host's own mark
+  bool euc_;                   // the module writes eucwchars, not pckwchars
   iconv_t utf8_;
   explain_reader reader_;
 };
@@ -78,15 +80,22 @@ std::string sjis_text(uint32_t v) {
 
 // The module's first mapping step, and whether the module counted the
 // character as one without a code (its own verdict, from the call).
-std::string mapping_note(uint32_t c, bool no_code) {
+std::string mapping_note(uint32_t c, bool no_code, bool euc) {
   char b[96];
-  if (c > 0xFFFF) return "euc16 none (above U+FFFF, no PCK code)";
+  const char *form = euc ? "EUC" : "PCK";
+  if (c > 0xFFFF) {
+    snprintf(b, sizeof b, "euc16 none (above U+FFFF, no %s code)", form);
+    return b;
+  }
   unsigned e = explain_euc16(c);
-  if (e == 0xFFFF) return "euc16 none (no PCK code)";
+  if (e == 0xFFFF) {
+    snprintf(b, sizeof b, "euc16 none (no %s code)", form);
+    return b;
+  }
   // Codeset 3 (JIS X 0212) in euc16 form: the top bit set, the low one not.
   const char *set = (e & 0x8080) == 0x8000 ? "JIS X 0212, " : "";
   if (no_code)
-    snprintf(b, sizeof b, "euc16 %04X (%sno PCK code)", e, set);
+    snprintf(b, sizeof b, "euc16 %04X (%sno %s code)", e, set, form);
   else
     snprintf(b, sizeof b, "euc16 %04X", e);
   return b;
@@ -127,7 +136,12 @@ std::string explain_stage::written(const unsigned char *p, size_t n) {
   }
   if (n == 4) {
     uint32_t v = le32(p);
-    snprintf(b, sizeof b, "pckwchar 0x%04X  SJIS %s", v, sjis_text(v).c_str());
+    if (euc_)
+      snprintf(b, sizeof b, "eucwchar 0x%08X  code set %d", v,
+               explain_euc_codeset(v));
+    else
+      snprintf(b, sizeof b, "pckwchar 0x%04X  SJIS %s", v,
+               sjis_text(v).c_str());
     std::string s = b;
     if (v == 0x3F) s = "'?' " + s;
     return s;
@@ -141,7 +155,7 @@ std::string explain_stage::written(const unsigned char *p, size_t n) {
   }
   text += "\"";
   if (ascii) return text;
-  std::string s = "pckwchars";
+  std::string s = euc_ ? "eucwchars" : "pckwchars";
   for (size_t i = 0; i < n; i += 4) {
     snprintf(b, sizeof b, " 0x%04X", le32(p + i));
     s += b;
@@ -230,7 +244,7 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
     int err = errno;
     size_t made = sizeof ob - ol;
     if (r == static_cast<size_t>(-1)) {
-      if (has_mapping) line += "  " + mapping_note(mapped, false);
+      if (has_mapping) line += "  " + mapping_note(mapped, false, euc_);
       line += "  -> ";
       line += err == EILSEQ   ? "error: illegal input, conversion stops"
               : err == EINVAL ? "error: incomplete input, conversion stops"
@@ -244,7 +258,7 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
       s.errnum = err;
       return s;
     }
-    if (has_mapping) line += "  " + mapping_note(mapped, r > 0);
+    if (has_mapping) line += "  " + mapping_note(mapped, r > 0, euc_);
     line += "  -> " + written(ob, made) + "\n";
     if (line.size() > kLineRoom) line.resize(kLineRoom);
     memcpy(out + s.made, line.data(), line.size());
@@ -289,7 +303,8 @@ std::unique_ptr<stage> make_explain_stage(const std::string &to,
     *why = icvh_last_error();
     return nullptr;
   }
-  return std::make_unique<explain_stage>(cd, behavior, host_mark);
+  return std::make_unique<explain_stage>(
+      cd, behavior, host_mark, strcasecmp(to.c_str(), "wchar_t-eucJP") == 0);
 }
 
 }  // namespace icvconv

@@ -57,6 +57,51 @@ TEST(IcvconvSample, OneBytePiecesThroughAPipeGiveTheSameBytes) {
   EXPECT_EQ(pieces.out, whole.out);
 }
 
+// The sample there and back through each pair of modules: it comes back
+// equal except for the characters that share a code with another one (they
+// come back as that one) and those without a code ('?'). The EUC-JP bytes
+// the system writes for it come back byte for byte through both stages.
+TEST(IcvconvSample, ComesBackThroughEitherWideCharacterForm) {
+  const std::string text = read_file(kSample);
+  const std::pair<uint32_t, uint32_t> one_way[] = {
+      {0xA5, 0x5C},   {0x203E, 0x7E}, {0x2225, 0x2016}, {0xFF0D, 0x2212},
+      {0xFFE0, 0xA2}, {0xFFE1, 0xA3}, {0xFFE2, 0xAC},   {0xFFE4, 0xA6},
+      {0x1F600, '?'}, {0x2000B, '?'}};
+  // JIS X 0212 characters of the sample: EUC code set 3, no PCK code.
+  const uint32_t no_pck_code[] = {0xE9, 0xFF5E};
+  for (const char *form : {"wchar_t-PCK", "wchar_t-eucJP"}) {
+    SCOPED_TRACE(form);
+    const bool pck = std::string(form) == "wchar_t-PCK";
+    std::string expected = to_utf32(text, "UTF-32LE");
+    for (size_t i = 0; i < expected.size(); i += 4) {
+      uint32_t c = 0, q = '?';
+      memcpy(&c, expected.data() + i, 4);
+      for (const auto &m : one_way)
+        if (c == m.first) memcpy(expected.data() + i, &m.second, 4);
+      for (uint32_t n : no_pck_code)
+        if (pck && c == n) memcpy(expected.data() + i, &q, 4);
+    }
+    result there = run({"-f", "UTF-8", "-t", form, kSample});
+    ASSERT_EQ(there.status, 0) << there.err;
+    result back = run({"-f", form, "-t", "UTF-32LE"}, feed(there.out));
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(back.out == expected);
+  }
+  // The system's EUC-JP of the sample (what it has no code for left out).
+  iconv_t cd = iconv_open("EUC-JP//IGNORE", "UTF-8");
+  std::string euc(text.size() * 2, '\0');
+  char *ip = const_cast<char *>(text.data()), *op = euc.data();
+  size_t il = text.size(), ol = euc.size();
+  iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  euc.resize(euc.size() - ol);
+  result there = run({"-f", "EUC-JP", "-t", "wchar_t-eucJP"}, feed(euc));
+  ASSERT_EQ(there.status, 0) << there.err;
+  result back = run({"-f", "wchar_t-eucJP", "-t", "EUC-JP"}, feed(there.out));
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(back.out == euc);
+}
+
 TEST(IcvconvSample, SmallBuffersGiveTheSameBytes) {
   result r = run({"-f", "UTF-8", "-t", "wchar_t-PCK", "--buffer=16", kSample});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -215,6 +260,18 @@ TEST(IcvconvOptions, ExplainShowsMappingAndWhatTheModuleWrote) {
   EXPECT_NE(lines[3].find("above U+FFFF"), std::string::npos);
   EXPECT_NE(lines[4].find("euc16 F521  -> pckwchar 0x34BD  SJIS F5 40"),
             std::string::npos);
+
+  // To EUC wide characters: the eucwchar and its code set.
+  result euc = run({"-f", "UTF-32", "-t", "wchar_t-eucJP", "--explain"},
+                   feed(u32({0x3042, 0xFF71, 0x2116, 0x20AC})));
+  EXPECT_EQ(euc.status, 0) << euc.err;
+  for (const char *line :
+       {"U+3042 '\xE3\x81\x82'  euc16 A4A2  -> eucwchar 0x30001222  code set "
+        "1\n",
+        "euc16 00B1  -> eucwchar 0x10000031  code set 2\n",
+        "euc16 A271  -> eucwchar 0x20001171  code set 3\n",
+        "euc16 none (no EUC code)  -> '?' eucwchar 0x0000003F  code set 0\n"})
+    EXPECT_NE(euc.out.find(line), std::string::npos) << line << euc.out;
 
   // Policies show what they did; an error ends the view with exit 1.
   result pol = run(with(kUtf32, {"--explain", "--unmappable=hex"}),
