@@ -3,9 +3,12 @@
 //   1. a module FROM_TO_TO: the module alone;
 //   2. else a module U_TO_TO for a Unicode form U the system iconv can
 //      produce from FROM (UTF-32, then UTF-8): the system iconv decodes
-//      FROM into U (UTF-32 as UTF-32LE without a mark), then the module;
+//      FROM into U (UTF-32 as UTF-32LE behind a byte-order mark the
+//      decoder writes itself, so that the text's own leading U+FEFF is a
+//      character), then the module;
 //   3. else a module FROM_TO_U (UTF-8, then UTF-32): the module, then the
-//      system iconv encodes U into TO.
+//      system iconv encodes U into TO (under --explain the module's step
+//      alone).
 #ifndef ICVCONV_PIPELINE_H
 #define ICVCONV_PIPELINE_H
 
