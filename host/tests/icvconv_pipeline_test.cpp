@@ -332,6 +332,15 @@ TEST(IcvconvPipeline, LeadingFeffIsACharacterWhereTheOrderIsFixed) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.expected + c.expected);
   }
+  // The view has no line for the decoder's own mark: the text's U+FEFF
+  // is its first character.
+  result view = run(with(kUtf8, {"--explain"}), feed("\xef\xbb\xbf"
+                                                     "A"));
+  EXPECT_EQ(view.status, 0) << view.err;
+  EXPECT_EQ(
+      view.out.rfind("U+FEFF '\xef\xbb\xbf'  euc16 none (no PCK code)", 0), 0u)
+      << view.out;
+  EXPECT_EQ(std::count(view.out.begin(), view.out.end(), '\n'), 2);
   // An illegal byte after the mark is reported where it is.
   result r = run(with(kUtf8, {"--buffer=16"}), feed("\xef\xbb\xbf"
                                                     "A\xff"));
