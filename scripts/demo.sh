@@ -2,7 +2,7 @@
 # Builds the project (the module, icvconv and the glibc bridge: everything
 # the README uses) and converts the bundled sample text to wchar_t-PCK:
 # first the readable --explain view, then the binary stream and its size,
-# then the same through the system's iconv and the bridge.
+# then the same through the system's iconv and the bridge, and the way back.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,7 +17,9 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DICV_BUILD_TESTS="$tests"
 fi
-cmake --build "$build" --target icvconv vok_module vok_gconv_bridge
+cmake --build "$build" --target icvconv vok_module vok_pck_to_utf8_module \
+  vok_utf32_to_euc_module vok_euc_to_utf8_module vok_gconv_bridge \
+  vok_gconv_bridge_reverse vok_gconv_bridge_euc vok_gconv_bridge_euc_reverse
 
 icvconv="$build/host/icvconv"
 # Programs run from the build tree find the build's modules here.
@@ -53,11 +55,17 @@ else
 fi
 
 echo
-echo "== GCONV_PATH=$build/gconv iconv -f UTF-8 -t WCHAR_T-PCK"
-if GCONV_PATH="$build/gconv" iconv -f UTF-8 -t WCHAR_T-PCK "$sample" |
+# //TRANSLIT: the sample has characters without PCK code, which the bridge
+# otherwise reports as errors, as glibc's own converters do.
+echo "== GCONV_PATH=$build/gconv iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT"
+if GCONV_PATH="$build/gconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT "$sample" |
   cmp -s - "$root/samples/sample.pckwchar"; then
   echo "the system's iconv, through the bridge, gives the same bytes"
 else
   echo "the system's iconv through the bridge gives different bytes" >&2
   exit 1
 fi
+
+echo
+echo "== the way back: icvconv -f wchar_t-PCK -t UTF-8 $out"
+"$icvconv" -f wchar_t-PCK -t UTF-8 "$out"
