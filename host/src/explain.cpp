@@ -8,7 +8,10 @@
 #include <string.h>
 #include <strings.h>
 
+#include <utility>
+
 #include "explain_info.h"
+#include "explain_line.h"
 #include "icvhost.h"
 #include "vok_iconv.h"
 
@@ -17,7 +20,6 @@ namespace icvconv {
 namespace {
 
 // Room kept free for one line.
-constexpr size_t kLineRoom = 512;
 
 uint32_t le32(const unsigned char *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -245,24 +247,11 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
     size_t made = sizeof ob - ol;
     if (r == static_cast<size_t>(-1)) {
       if (has_mapping) line += "  " + mapping_note(mapped, false, euc_);
-      line += "  -> ";
-      line += err == EILSEQ   ? "error: illegal input, conversion stops"
-              : err == EINVAL ? "error: incomplete input, conversion stops"
-                              : strerror(err);
-      line += "\n";
-      memcpy(out + s.made, line.data(), line.size());
-      s.made += line.size();
-      s.why = err == EILSEQ   ? stop::kIllegal
-              : err == EINVAL ? stop::kIncomplete
-                              : stop::kFailed;
-      s.errnum = err;
+      put_refusal(s, out, std::move(line), err);
       return s;
     }
     if (has_mapping) line += "  " + mapping_note(mapped, r > 0, euc_);
-    line += "  -> " + written(ob, made) + "\n";
-    if (line.size() > kLineRoom) line.resize(kLineRoom);
-    memcpy(out + s.made, line.data(), line.size());
-    s.made += line.size();
+    put_line(s, out, line + "  -> " + written(ob, made));
     if (count - il == 0) {
       s.why = stop::kNoProgress;
       return s;

@@ -6,8 +6,11 @@
 #include <string.h>
 #include <strings.h>
 
+#include <utility>
+
 #include "explain.h"
 #include "explain_info.h"
+#include "explain_line.h"
 #include "icvhost.h"
 #include "vok_iconv.h"
 
@@ -16,7 +19,6 @@ namespace icvconv {
 namespace {
 
 constexpr size_t kUnit = 4, kNotation = 24;
-constexpr size_t kLineRoom = 512;  // room kept free for one line
 
 uint32_t le32(const unsigned char *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -171,25 +173,12 @@ step wide_explain_stage::convert(const char *in, size_t n, char *out,
     size_t r = icvh_iconv(cd_, &ip, &il, &op, &ol);
     int err = errno;
     if (r == static_cast<size_t>(-1)) {
-      line += "  -> ";
-      line += err == EILSEQ   ? "error: illegal input, conversion stops"
-              : err == EINVAL ? "error: incomplete input, conversion stops"
-                              : strerror(err);
-      line += "\n";
-      memcpy(out + s.made, line.data(), line.size());
-      s.made += line.size();
-      s.why = err == EILSEQ   ? stop::kIllegal
-              : err == EINVAL ? stop::kIncomplete
-                              : stop::kFailed;
-      s.errnum = err;
+      put_refusal(s, out, std::move(line), err);
       return s;
     }
     // A legal unit the module counted is a code without a character.
     if (legal && r > 0) line += "  no Unicode character";
-    line += "  -> " + written(ob, sizeof ob - ol, r > 0) + "\n";
-    if (line.size() > kLineRoom) line.resize(kLineRoom);
-    memcpy(out + s.made, line.data(), line.size());
-    s.made += line.size();
+    put_line(s, out, line + "  -> " + written(ob, sizeof ob - ol, r > 0));
     if (count - il == 0) {
       s.why = stop::kNoProgress;
       return s;
