@@ -15,6 +15,7 @@
 #   icvconv_agreement.sh ICONV PROBE SAMPLES WORKDIR ICVCONV
 set -u
 ICONV=$1 PROBE=$2 SAMPLES=$3 WORK=$4 ICVCONV=$5
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$WORK" && cd "$WORK" || exit 2
 
 iconv_cmd() { LD_PRELOAD=${VOK_ICONV_PRELOAD:-${LD_PRELOAD:-}} "$ICONV" "$@"; }
@@ -23,25 +24,8 @@ fail=0
 ok() { printf 'ok    %s\n' "$1"; }
 bad() { printf 'FAIL  %s\n' "$1"; fail=1; }
 
-# EUC-JP bytes to eucwchar units (see system_iconv_euc.sh).
-to_eucwchar() {
-  python3 -c '
-import struct, sys
-d = sys.stdin.buffer.read()
-out, i = [], 0
-while i < len(d):
-    b = d[i]
-    if b < 0x80:
-        out.append(b); i += 1
-    elif b == 0x8E:
-        out.append(0x10000000 | (d[i + 1] & 0x7F)); i += 2
-    elif b == 0x8F:
-        out.append(0x20000000 | (d[i + 1] & 0x7F) << 7 | (d[i + 2] & 0x7F)); i += 3
-    else:
-        out.append(0x30000000 | (b & 0x7F) << 7 | (d[i + 1] & 0x7F)); i += 2
-sys.stdout.buffer.write(struct.pack("<%dI" % len(out), *out))
-'
-}
+# EUC-JP bytes to eucwchar units by the family's rule.
+to_eucwchar() { python3 "$here/eucjp_to_eucwchar.py"; }
 
 # Inputs: the bundled sample and a large generated text in both forms.
 "$PROBE" gen 300000 >big.txt || exit 2

@@ -11,6 +11,7 @@
 # wchar_t-eucJP to UTF-8 module directly.
 set -u
 ICONV=$1 PROBE=$2 EPROBE=$3 WORK=$4 ICVCONV=${5:-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$WORK" && cd "$WORK" || exit 2
 
 iconv_cmd() { LD_PRELOAD=${VOK_ICONV_PRELOAD:-${LD_PRELOAD:-}} "$ICONV" "$@"; }
@@ -20,27 +21,8 @@ ok() { printf 'ok    %s\n' "$1"; }
 bad() { printf 'FAIL  %s\n' "$1"; fail=1; }
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' '; }
 
-# EUC-JP bytes to eucwchar units, four bytes each, least significant first:
-# a byte below 0x80 is code set 0; 0x8E and one byte code set 2; 0x8F and
-# two bytes code set 3; two bytes from 0xA1 up code set 1.
-to_eucwchar() {
-  python3 -c '
-import struct, sys
-d = sys.stdin.buffer.read()
-out, i = [], 0
-while i < len(d):
-    b = d[i]
-    if b < 0x80:
-        out.append(b); i += 1
-    elif b == 0x8E:
-        out.append(0x10000000 | (d[i + 1] & 0x7F)); i += 2
-    elif b == 0x8F:
-        out.append(0x20000000 | (d[i + 1] & 0x7F) << 7 | (d[i + 2] & 0x7F)); i += 3
-    else:
-        out.append(0x30000000 | (b & 0x7F) << 7 | (d[i + 1] & 0x7F)); i += 2
-sys.stdout.buffer.write(struct.pack("<%dI" % len(out), *out))
-'
-}
+# EUC-JP bytes to eucwchar units by the family's rule.
+to_eucwchar() { python3 "$here/eucjp_to_eucwchar.py"; }
 
 # The text, as far as EUC-JP holds it (-c drops the rest), with all three
 # multi-byte code sets in it.
