@@ -15,11 +15,16 @@
 namespace vok::kernels {
 namespace {
 
-// In runs whose output is at least this large (2 MiB), and aligned to 16
-// bytes, ASCII chunks are written past the cache: the host reads them once,
+// In runs whose output is at least this large (2 MiB), ASCII chunks are
+// written past the cache, 32 bytes at a time: the host reads them once,
 // later. Measured: this pays for ASCII copies but costs 5 to 10 % on the
-// lookup path, which therefore always stores plainly.
+// lookup path, which therefore always stores plainly. Such runs also ask
+// for the input ahead of the chunk being converted, further ahead on the
+// slower lookup path: left to itself, the hardware does not fetch early
+// enough (measured at 64 MiB: ASCII 20 % and text 15 % faster).
 constexpr size_t kStreamUnits = size_t{1} << 19;
+constexpr size_t kCopyAhead = 512;     // bytes, on the ASCII path
+constexpr size_t kLookupAhead = 1024;  // bytes, on the lookup path
 
 #define VOK_AVX2 __attribute__((target("avx2")))
 
@@ -31,6 +36,15 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
   const __m256i zero = _mm256_setzero_si256();
   const bool substitute = !flags.non_identical_policy;
   size_t i = 0;
+  // With kStream, two cache lines of input (what one chunk reads) `ahead`
+  // bytes past the chunk at i, if they are still in the input.
+  auto prefetch = [&](size_t ahead) {
+    if (kStream && (units - i) * kUnit >= kChunk * kUnit + ahead) {
+      const char *a = reinterpret_cast<const char *>(in + i * kUnit) + ahead;
+      _mm_prefetch(a, _MM_HINT_T0);
+      _mm_prefetch(a + 64, _MM_HINT_T0);
+    }
+  };
   // The block at i unit by unit; false when the run stops in it, with i
   // at the unit it stops at.
   auto exact_block = [&]() {
@@ -61,16 +75,15 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
         copy = _mm256_testz_si256(z, z);
       }
       if (copy) {
+        prefetch(kCopyAhead);
+        auto *qv = reinterpret_cast<__m256i *>(q);
         if (kStream) {
-          auto *qv = reinterpret_cast<__m128i *>(q);
-          const __m256i cs[4] = {c0, c1, c2, c3};
-          for (int k = 0; k < 4; ++k) {
-            _mm_stream_si128(qv + 2 * k, _mm256_castsi256_si128(cs[k]));
-            _mm_stream_si128(qv + 2 * k + 1,
-                             _mm256_extracti128_si256(cs[k], 1));
-          }
+          // q is 32-byte aligned: the run starts so, chunks are 128 bytes.
+          _mm256_stream_si256(qv, c0);
+          _mm256_stream_si256(qv + 1, c1);
+          _mm256_stream_si256(qv + 2, c2);
+          _mm256_stream_si256(qv + 3, c3);
         } else {
-          auto *qv = reinterpret_cast<__m256i *>(q);
           _mm256_storeu_si256(qv, c0);
           _mm256_storeu_si256(qv + 1, c1);
           _mm256_storeu_si256(qv + 2, c2);
@@ -80,6 +93,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
         continue;
       }
     }
+    prefetch(kLookupAhead);
     const size_t end = i + kChunk;
     if (!_mm256_testz_si256(any, high)) {
       // Astral or illegal values: the chunk unit by unit.
@@ -115,20 +129,26 @@ size_t avx2_kernel(const unsigned char *in, unsigned char *out, size_t units,
   if (!flags.little_endian || flags.restore_hex) {
     return scalar_kernel(in, out, units, flags, questions);
   }
-  const bool stream =
-      units >= kStreamUnits && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
-  size_t done;
-  if (stream) {
-    done = flags.stop_at_nul
-               ? run<true, true>(in, out, units, flags, questions)
-               : run<false, true>(in, out, units, flags, questions);
-    _mm_sfence();
-  } else {
-    done = flags.stop_at_nul
-               ? run<true, false>(in, out, units, flags, questions)
+  const bool nul = flags.stop_at_nul;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(out);
+  if (units < kStreamUnits || (at & (kUnit - 1)) != 0) {
+    return nul ? run<true, false>(in, out, units, flags, questions)
                : run<false, false>(in, out, units, flags, questions);
   }
-  return done;
+  // A long run whose output is unit-aligned: the units up to the first
+  // 32-byte boundary of the output plainly, the rest with streaming stores.
+  const size_t head = ((0 - at) & 31) / kUnit;
+  const size_t done = nul ? run<true, false>(in, out, head, flags, questions)
+                          : run<false, false>(in, out, head, flags, questions);
+  if (done < head) return done;
+  in += head * kUnit;
+  out += head * kUnit;
+  const size_t rest =
+      nul ? run<true, true>(in, out, units - head, flags, questions)
+          : run<false, true>(in, out, units - head, flags, questions);
+  // The streamed bytes are ordered before whatever the caller does next.
+  _mm_sfence();
+  return head + rest;
 }
 
 }  // namespace vok::kernels

@@ -20,4 +20,8 @@ TEST(FastPath, KernelsStayInsideTheirBuffers) {
   vt::fast_path::stay_inside_buffers(vok::convert, vok::path_available);
 }
 
+TEST(FastPath, LongRunsStopExactly) {
+  vt::fast_path::long_runs_stop_exactly(vok::convert, vok::path_available);
+}
+
 }  // namespace

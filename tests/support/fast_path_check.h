@@ -313,6 +313,73 @@ inline void stay_inside_buffers(Convert convert, Available available) {
   }
 }
 
+// Runs long enough for the kernels' long-run mode (streaming stores and
+// read-ahead past 2 MiB of output), with the output at every offset from a
+// 32-byte boundary and one unit that stops the kernel at places that fall
+// before that boundary, in the first chunk, in the middle and near the end.
+// Spans of ASCII alternate with spans of other text. Every kernel must give
+// what the character-by-character path gives, tail of the buffer included.
+inline void long_runs_stop_exactly(Convert convert, Available available) {
+  constexpr size_t kUnits = (size_t{1} << 19) + 300;
+  const uint32_t text[] = {0x3042, 0x4E00, 0xFF61, 0x30A2, 0x5B57, 0x2116};
+  std::vector<uint32_t> units(kUnits);
+  for (size_t i = 0; i < kUnits; ++i) {
+    units[i] = (i / 96) % 2 == 0 ? 0x21 + (i * 5) % 0x5E : text[(i / 7) % 6];
+  }
+  struct Stop {
+    uint32_t unit;
+    int behavior;
+    uint32_t string_mode;
+  };
+  const Stop stops[] = {{0xD800, 0, 0},                           // illegal
+                        {0x4E02, CONV_NON_IDENTICAL_DISCARD, 0},  // no PCK code
+                        {0, 0, 1}};  // the NUL that ends a string
+  const size_t places[] = {0, 1, 3, 7, 40, kUnits / 2, kUnits - 20, kUnits};
+  std::vector<unsigned char> buffer(kUnits * 4 + 64);
+  unsigned char *const aligned =
+      buffer.data() + ((0 - reinterpret_cast<uintptr_t>(buffer.data())) & 31);
+  for (vok::Path path : kernels(available)) {
+    for (const Stop &stop : stops) {
+      for (size_t place : places) {
+        Bytes in;
+        in.reserve(kUnits * 4);
+        for (size_t i = 0; i < kUnits; ++i) {
+          const uint32_t u = i == place ? stop.unit : units[i];
+          for (int b = 0; b < 4; ++b)
+            in.push_back(static_cast<uint8_t>(u >> 8 * b));
+        }
+        vt::Descriptor s(stop.behavior);
+        s->bom_checked = 1;
+        s->string_mode = stop.string_mode;
+        const Observed want = call(convert, s.get(), in, kUnits * 4,
+                                   vok::Path::kCharacters, false);
+        for (size_t offset : {0, 4, 12, 28, 1}) {
+          SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(path)
+                                          << ", stop " << stop.unit << " at "
+                                          << place << ", output at " << offset);
+          vt::Descriptor d(stop.behavior);
+          d->bom_checked = 1;
+          d->string_mode = stop.string_mode;
+          unsigned char *op = aligned + offset;
+          std::fill(buffer.begin(), buffer.end(), 0xA5);
+          char *icur = reinterpret_cast<char *>(in.data());
+          char *ocur = reinterpret_cast<char *>(op);
+          size_t inleft = in.size(), outleft = kUnits * 4;
+          errno = 0;
+          const size_t r =
+              convert(d.get(), &icur, &inleft, &ocur, &outleft, path);
+          EXPECT_EQ(r, want.result);
+          EXPECT_EQ(errno, want.err);
+          EXPECT_EQ(in.size() - inleft, want.consumed);
+          EXPECT_EQ(outleft, want.outleft);
+          EXPECT_EQ(d->irreversible_count, want.count);
+          EXPECT_TRUE(std::equal(op, op + kUnits * 4, want.out.begin()));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace vt::fast_path
 
 #endif  // VOK_FAST_PATH_CHECK_H
