@@ -28,6 +28,19 @@ constexpr size_t kLookupAhead = 1024;  // bytes, on the lookup path
 
 #define VOK_AVX2 __attribute__((target("avx2")))
 
+// Asks for the two cache lines of input (what one chunk reads) `ahead`
+// bytes past the chunk at p, of which `left` bytes are input, if they are
+// still in the input. Always inlined: GCC takes a function that only
+// prefetches for one without effect and drops the calls.
+__attribute__((always_inline)) inline void read_ahead(const unsigned char *p,
+                                                      size_t left,
+                                                      size_t ahead) {
+  if (left >= kChunk * kUnit + ahead) {
+    _mm_prefetch(reinterpret_cast<const char *>(p) + ahead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(p) + ahead + 64, _MM_HINT_T0);
+  }
+}
+
 template <bool kNul, bool kStream>
 VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
                     const Flags &flags, uint64_t &questions) {
@@ -36,15 +49,6 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
   const __m256i zero = _mm256_setzero_si256();
   const bool substitute = !flags.non_identical_policy;
   size_t i = 0;
-  // With kStream, two cache lines of input (what one chunk reads) `ahead`
-  // bytes past the chunk at i, if they are still in the input.
-  auto prefetch = [&](size_t ahead) {
-    if (kStream && (units - i) * kUnit >= kChunk * kUnit + ahead) {
-      const char *a = reinterpret_cast<const char *>(in + i * kUnit) + ahead;
-      _mm_prefetch(a, _MM_HINT_T0);
-      _mm_prefetch(a + 64, _MM_HINT_T0);
-    }
-  };
   // The block at i unit by unit; false when the run stops in it, with i
   // at the unit it stops at.
   auto exact_block = [&]() {
@@ -75,7 +79,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
         copy = _mm256_testz_si256(z, z);
       }
       if (copy) {
-        prefetch(kCopyAhead);
+        if (kStream) read_ahead(p, (units - i) * kUnit, kCopyAhead);
         auto *qv = reinterpret_cast<__m256i *>(q);
         if (kStream) {
           // q is 32-byte aligned: the run starts so, chunks are 128 bytes.
@@ -93,7 +97,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
         continue;
       }
     }
-    prefetch(kLookupAhead);
+    if (kStream) read_ahead(p, (units - i) * kUnit, kLookupAhead);
     const size_t end = i + kChunk;
     if (!_mm256_testz_si256(any, high)) {
       // Astral or illegal values: the chunk unit by unit.
