@@ -12,21 +12,32 @@
 #if VOK_HAVE_AVX2_KERNEL
 #include <immintrin.h>
 
+#include <type_traits>
+
 namespace vok::kernels {
 namespace {
 
-// In runs whose output is at least this large (2 MiB), ASCII chunks are
-// written past the cache, 32 bytes at a time: the host reads them once,
-// later. Measured: this pays for ASCII copies but costs 5 to 10 % on the
-// lookup path, which therefore always stores plainly. Such runs also ask
-// for the input ahead of the chunk being converted, further ahead on the
-// slower lookup path: left to itself, the hardware does not fetch early
-// enough (measured at 64 MiB: ASCII 20 % and text 15 % faster).
+// In runs whose output is at least this large (2 MiB), the output is
+// written past the cache (the host reads it once, later): ASCII chunks 32
+// bytes at a time, looked-up blocks in 8-byte words. Such runs also ask for
+// the input ahead of the chunk being converted, further ahead on the slower
+// lookup path: left to itself, the hardware does not fetch early enough.
+// Measured at 64 MiB, against plain stores without read-ahead: ASCII 20 %
+// and text 35 % faster. Without the read-ahead, streaming the lookup
+// path's words gained little.
 constexpr size_t kStreamUnits = size_t{1} << 19;
 constexpr size_t kCopyAhead = 512;     // bytes, on the ASCII path
 constexpr size_t kLookupAhead = 1024;  // bytes, on the lookup path
 
 #define VOK_AVX2 __attribute__((target("avx2")))
+
+// lookup_block's words past the cache.
+struct StreamedWords {
+  static void store(unsigned char *p, uint64_t w) {
+    _mm_stream_si64(reinterpret_cast<long long *>(p),
+                    static_cast<long long>(w));
+  }
+};
 
 // Asks for the two cache lines of input (what one chunk reads) `ahead`
 // bytes past the chunk at p, of which `left` bytes are input, if they are
@@ -106,8 +117,9 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       continue;
     }
     for (; i < end; i += kBlock) {
-      if (!lookup_block<true, kNul, true>(in + i * kUnit, out + i * kUnit,
-                                          substitute, questions) &&
+      if (!lookup_block<true, kNul, true,
+                        std::conditional_t<kStream, StreamedWords, PlainWords>>(
+              in + i * kUnit, out + i * kUnit, substitute, questions) &&
           !exact_block()) {
         return i;
       }

@@ -56,6 +56,14 @@ inline size_t exact_units(const unsigned char *in, unsigned char *out, size_t i,
                                                           flags, questions);
 }
 
+// How lookup_block writes its 64-bit words (two output units each, on a
+// little-endian host): plainly, or with a store that bypasses the cache.
+struct PlainWords {
+  static void store(unsigned char *p, uint64_t w) {
+    std::memcpy(p, &w, sizeof w);
+  }
+};
+
 // Eight units looked up without a branch per unit. The pckwchar values are
 // paired into 64-bit words: every pckwchar is below 0x4000 and only U+0000
 // gives 0, so bit 15 of each half of the OR of the words (less one per half
@@ -65,8 +73,9 @@ inline size_t exact_units(const unsigned char *in, unsigned char *out, size_t i,
 // when no unit needs the character-by-character path (astral values, table
 // markers other than the substituted ones, U+0000 with kNul), else false
 // and nothing written. With kBmpKnown the caller has already made sure that
-// no unit is above U+FFFF.
-template <bool kLittleEndian, bool kNul, bool kBmpKnown>
+// no unit is above U+FFFF. Words go out through Words::store.
+template <bool kLittleEndian, bool kNul, bool kBmpKnown,
+          class Words = PlainWords>
 inline bool lookup_block(const unsigned char *in, unsigned char *out,
                          bool substitute, uint64_t &questions) {
   if (!kBmpKnown) {
@@ -124,7 +133,7 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
   for (size_t k = 0; k < kBlock / 2; ++k) {
     unsigned char *p = out + 2 * k * kUnit;
     if (kHostLittleEndian) {
-      std::memcpy(p, &w[k], sizeof w[k]);
+      Words::store(p, w[k]);
     } else {
       store_unit(p, static_cast<uint32_t>(w[k]));
       store_unit(p + kUnit, static_cast<uint32_t>(w[k] >> 32));
