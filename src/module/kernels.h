@@ -56,6 +56,12 @@ inline size_t exact_units(const unsigned char *in, unsigned char *out, size_t i,
                                                           flags, questions);
 }
 
+// What lookup_block's bit tests rely on.
+static_assert(kFlatUnitLimit == 0x4000 && (kFlatNoPck & 0xC000) == 0x8000 &&
+                  (kFlatNoPck ^ 0x8000) == kQuestionMark &&
+                  (kFlatIllegal & 0xC000) == 0xC000,
+              "flat table markers: bit 15 for both, bit 14 for the illegal");
+
 // How lookup_block writes its 64-bit words (two output units each, on a
 // little-endian host): plainly, or with a store that bypasses the cache.
 struct PlainWords {
@@ -65,15 +71,15 @@ struct PlainWords {
 };
 
 // Eight units looked up without a branch per unit. The pckwchar values are
-// paired into 64-bit words: every pckwchar is below 0x4000 and only U+0000
-// gives 0, so bit 15 of each half of the OR of the words (less one per half
-// with kNul) tells whether any unit is special. With `substitute` (no
-// policy for characters without PCK code) those characters become '?' and
-// are counted in `questions`, still without a branch per unit. Written only
-// when no unit needs the character-by-character path (astral values, table
-// markers other than the substituted ones, U+0000 with kNul), else false
-// and nothing written. With kBmpKnown the caller has already made sure that
-// no unit is above U+FFFF. Words go out through Words::store.
+// paired into 64-bit words: every pckwchar is below kFlatUnitLimit (0x4000)
+// and only U+0000 gives 0, so bit 15 of each half of the OR of the words
+// (less one per half with kNul) tells whether any unit is special. With
+// `substitute` (no policy for characters without PCK code) those characters
+// become '?' and are counted in `questions`, still without a branch per unit.
+// Written only when no unit needs the character-by-character path (astral
+// values, table markers other than the substituted ones, U+0000 with kNul),
+// else false and nothing written. With kBmpKnown the caller has already made
+// sure that no unit is above U+FFFF. Words go out through Words::store.
 template <bool kLittleEndian, bool kNul, bool kBmpKnown,
           class Words = PlainWords>
 inline bool lookup_block(const unsigned char *in, unsigned char *out,
@@ -87,8 +93,8 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
     if (any >= 0x10000) return false;
   }
   constexpr uint64_t kOnes = 0x0000000100000001u;
+  constexpr uint64_t kBit14 = 0x0000400000004000u;
   constexpr uint64_t kBit15 = 0x0000800000008000u;
-  constexpr uint64_t kBit16 = 0x0001000000010000u;
   uint64_t w[kBlock / 2];
   uint64_t special = 0;
 #pragma GCC unroll 4
@@ -112,21 +118,21 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
   }
   if ((special & kBit15) != 0) {
     if (!substitute) return false;
-    // Per half h (at most 0xFFFF): h + 1 reaches bit 16 only for the
-    // illegal marker, h + 2 also for the no-PCK marker.
-    uint64_t stop = 0;
+    // Clearing bit 15 turns the no-PCK marker into '?' and leaves bit 14 of
+    // the illegal marker, which no pckwchar has. A half of 0 less one sets
+    // bit 63.
+    uint64_t marked = 0;
+    uint64_t nul = 0;
     uint64_t count = 0;
 #pragma GCC unroll 4
     for (size_t k = 0; k < kBlock / 2; ++k) {
-      stop |= (w[k] + kOnes) & kBit16;
-      if (kNul) {
-        stop |= ((w[k] & 0xFFFFFFFFu) - 1) | ((w[k] >> 32) - 1);
-      }
-      const uint64_t no_pck = ((w[k] + 2 * kOnes) & kBit16) >> 16;
-      count += no_pck;
-      w[k] -= no_pck * (kFlatNoPck - kQuestionMark);
+      if (kNul) nul |= ((w[k] & 0xFFFFFFFFu) - 1) | ((w[k] >> 32) - 1);
+      const uint64_t m = w[k] & kBit15;
+      count += m >> 15;
+      w[k] ^= m;
+      marked |= w[k];
     }
-    if ((stop & (kBit16 | (kNul ? uint64_t{1} << 63 : 0))) != 0) return false;
+    if ((marked & kBit14) != 0 || (nul >> 63) != 0) return false;
     questions += (count & 0xFFFFFFFFu) + (count >> 32);
   }
 #pragma GCC unroll 4

@@ -23,9 +23,10 @@ constexpr uint16_t flat_entry(unsigned u) {
   if (e == 0xFFFFu) return kFlatNoPck;
   const uint32_t w = euc16_to_pckwchar(e);
   if (w == kNoPckCode) return kFlatNoPck;
-  // Every pckwchar the table reaches is below 0x3C7A; anything else would be
-  // a table fault, and 0 (which only U+0000 may give) marks it.
-  if (w >= kFlatNoPck) return 0;
+  // Every pckwchar the table reaches is below 0x3C7A; anything at or above
+  // kFlatUnitLimit would be a table fault, and 0 (which only U+0000 may
+  // give) marks it.
+  if (w >= kFlatUnitLimit) return 0;
   return static_cast<uint16_t>(w);
 }
 

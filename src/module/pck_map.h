@@ -19,8 +19,13 @@ namespace vok {
 // (lookuptbl gave 0x3F).
 inline constexpr uint32_t kNoPckCode = 0xFFFFFFFEu;
 
-// Entries of ucs2_to_pckwchar_flat that are not a pckwchar.
-inline constexpr uint16_t kFlatNoPck = 0xFFFE;
+// Entries of ucs2_to_pckwchar_flat that are not a pckwchar. Every pckwchar
+// is below kFlatUnitLimit, so bit 15 marks both markers and bit 14 only the
+// illegal one, and the no-PCK marker less bit 15 is '?', the unit that
+// replaces such a character when no policy is asked for: the fast path
+// substitutes and counts without telling the markers apart first.
+inline constexpr uint16_t kFlatUnitLimit = 0x4000;
+inline constexpr uint16_t kFlatNoPck = 0x8000 | 0x3F;
 inline constexpr uint16_t kFlatIllegal = 0xFFFF;
 
 // The pckwchar of a PCK code. Types 0 (ASCII) and 1 (half-width katakana)

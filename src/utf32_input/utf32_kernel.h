@@ -12,7 +12,8 @@
 //                   unit, or one of the two markers;
 //   Flat::kNoCode   a legal code point without code in the output encoding;
 //   Flat::kIllegal  U+D800..U+DFFF, U+FFFE and U+FFFF;
-// the two markers being the two largest values of the entry type.
+// kIllegal being the largest value of the entry type and kNoCode above
+// every output unit of the table (which its maker checks).
 #ifndef VOK_UTF32_INPUT_UTF32_KERNEL_H
 #define VOK_UTF32_INPUT_UTF32_KERNEL_H
 
@@ -63,7 +64,7 @@ constexpr bool flat_markers_are_topmost() {
   using Entry =
       std::remove_cv_t<std::remove_reference_t<decltype(Flat::table[0])>>;
   constexpr Entry kMax = std::numeric_limits<Entry>::max();
-  return Flat::kIllegal == kMax && Flat::kNoCode == kMax - 1;
+  return Flat::kIllegal == kMax && Flat::kNoCode < kMax;
 }
 
 // Unit by unit over [i, end), every test made: converts until the first
