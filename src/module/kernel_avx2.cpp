@@ -1,8 +1,9 @@
 // The AVX2 kernel, for little-endian input on x86-64 CPUs that have AVX2.
 // Per 32-unit chunk, tested with four vector loads: all ASCII is copied as
 // it is; BMP text is looked up in the flat table with scalar loads, eight
-// units at a time (lookup_block, which also substitutes and counts '?'
-// without a branch per unit). A gather for the lookups, tried for every
+// units at a time (plain_block while the text has no special units,
+// lookup_block, which also substitutes and counts '?' without a branch per
+// unit, after one). A gather for the lookups, tried for every
 // block and for blocks with characters without PCK code only, was slower
 // on the CPUs measured: its latency is not hidden. Chunks with astral or
 // illegal values, and whatever else the blocks cannot settle, are done unit
@@ -60,6 +61,9 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
   const __m256i zero = _mm256_setzero_si256();
   const bool substitute = !flags.non_identical_policy;
   size_t i = 0;
+  // Whether the last chunk looked up had no special unit: text like that
+  // goes on without them, and its chunks take plain_block.
+  bool plain = true;
   // The block at i unit by unit; false when the run stops in it, with i
   // at the unit it stops at.
   auto exact_block = [&]() {
@@ -116,14 +120,31 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       if (i < end) return i;
       continue;
     }
+    using Words = std::conditional_t<kStream, StreamedWords, PlainWords>;
+    if (plain) {
+      // Text without special units: the cheapest blocks, until one fails.
+      size_t b = 0;
+#pragma GCC unroll 4
+      for (; b < kChunk / kBlock; ++b) {
+        const size_t at = b * kBlock * kUnit;
+        if (!plain_block<true, kNul, Words>(p + at, q + at)) break;
+      }
+      i += b * kBlock;
+      if (i == end) continue;
+      plain = false;
+    }
+    // Blocks that substitute '?', or go unit by unit; plain again after a
+    // chunk that needed neither.
+    const uint64_t before = questions;
+    bool exact = false;
     for (; i < end; i += kBlock) {
-      if (!lookup_block<true, kNul, true,
-                        std::conditional_t<kStream, StreamedWords, PlainWords>>(
-              in + i * kUnit, out + i * kUnit, substitute, questions) &&
-          !exact_block()) {
-        return i;
+      if (!lookup_block<true, kNul, true, Words>(
+              in + i * kUnit, out + i * kUnit, substitute, questions)) {
+        exact = true;
+        if (!exact_block()) return i;
       }
     }
+    plain = questions == before && !exact;
   }
   for (; units - i >= kBlock; i += kBlock) {
     if (!lookup_block<true, kNul, false>(in + i * kUnit, out + i * kUnit,

@@ -70,32 +70,16 @@ struct PlainWords {
   }
 };
 
-// Eight units looked up without a branch per unit. The pckwchar values are
-// paired into 64-bit words: every pckwchar is below kFlatUnitLimit (0x4000)
-// and only U+0000 gives 0, so bit 15 of each half of the OR of the words
-// (less one per half with kNul) tells whether any unit is special. With
-// `substitute` (no policy for characters without PCK code) those characters
-// become '?' and are counted in `questions`, still without a branch per unit.
-// Written only when no unit needs the character-by-character path (astral
-// values, table markers other than the substituted ones, U+0000 with kNul),
-// else false and nothing written. With kBmpKnown the caller has already made
-// sure that no unit is above U+FFFF. Words go out through Words::store.
-template <bool kLittleEndian, bool kNul, bool kBmpKnown,
-          class Words = PlainWords>
-inline bool lookup_block(const unsigned char *in, unsigned char *out,
-                         bool substitute, uint64_t &questions) {
-  if (!kBmpKnown) {
-    uint32_t any = 0;
-#pragma GCC unroll 8
-    for (size_t k = 0; k < kBlock; ++k) {
-      any |= load_unit<kLittleEndian>(in + k * kUnit);
-    }
-    if (any >= 0x10000) return false;
-  }
+// The eight units at `in`, none above U+FFFF, looked up in pairs: w[k]
+// holds the entries of units 2k and 2k + 1 in its low and high halves.
+// Returns the OR of the words (less one per half with kNul): since every
+// pckwchar is below kFlatUnitLimit (0x4000) and only U+0000 gives 0, bit 15
+// of a half of it is set when some unit of the eight is a marker (or, with
+// kNul, U+0000).
+template <bool kLittleEndian, bool kNul>
+inline uint64_t block_words(const unsigned char *in,
+                            uint64_t (&w)[kBlock / 2]) {
   constexpr uint64_t kOnes = 0x0000000100000001u;
-  constexpr uint64_t kBit14 = 0x0000400000004000u;
-  constexpr uint64_t kBit15 = 0x0000800000008000u;
-  uint64_t w[kBlock / 2];
   uint64_t special = 0;
 #pragma GCC unroll 4
   for (size_t k = 0; k < kBlock / 2; ++k) {
@@ -116,25 +100,11 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
     w[k] = lo | hi << 32;
     special |= kNul ? w[k] - kOnes : w[k];
   }
-  if ((special & kBit15) != 0) {
-    if (!substitute) return false;
-    // Clearing bit 15 turns the no-PCK marker into '?' and leaves bit 14 of
-    // the illegal marker, which no pckwchar has. A half of 0 less one sets
-    // bit 63.
-    uint64_t marked = 0;
-    uint64_t nul = 0;
-    uint64_t count = 0;
-#pragma GCC unroll 4
-    for (size_t k = 0; k < kBlock / 2; ++k) {
-      if (kNul) nul |= ((w[k] & 0xFFFFFFFFu) - 1) | ((w[k] >> 32) - 1);
-      const uint64_t m = w[k] & kBit15;
-      count += m >> 15;
-      w[k] ^= m;
-      marked |= w[k];
-    }
-    if ((marked & kBit14) != 0 || (nul >> 63) != 0) return false;
-    questions += (count & 0xFFFFFFFFu) + (count >> 32);
-  }
+  return special;
+}
+
+template <class Words>
+inline void store_words(unsigned char *out, const uint64_t (&w)[kBlock / 2]) {
 #pragma GCC unroll 4
   for (size_t k = 0; k < kBlock / 2; ++k) {
     unsigned char *p = out + 2 * k * kUnit;
@@ -145,6 +115,65 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
       store_unit(p + kUnit, static_cast<uint32_t>(w[k] >> 32));
     }
   }
+}
+
+constexpr uint64_t kHalvesBit15 = 0x0000800000008000u;
+
+// The eight units at `in` (none above U+FFFF) when none of them is special:
+// written, true; else false and nothing written. The cheapest block, for
+// text without characters lacking a PCK code.
+template <bool kLittleEndian, bool kNul, class Words = PlainWords>
+inline bool plain_block(const unsigned char *in, unsigned char *out) {
+  uint64_t w[kBlock / 2];
+  if ((block_words<kLittleEndian, kNul>(in, w) & kHalvesBit15) != 0) {
+    return false;
+  }
+  store_words<Words>(out, w);
+  return true;
+}
+
+// Eight units looked up without a branch per unit (block_words). With
+// `substitute` (no policy for characters without PCK code) those characters
+// become '?' and are counted in `questions`, still without a branch per
+// unit. Written only when no unit needs the character-by-character path
+// (astral values, table markers other than the substituted ones, U+0000
+// with kNul), else false and nothing written. With kBmpKnown the caller has
+// already made sure that no unit is above U+FFFF. Words go out through
+// Words::store.
+template <bool kLittleEndian, bool kNul, bool kBmpKnown,
+          class Words = PlainWords>
+inline bool lookup_block(const unsigned char *in, unsigned char *out,
+                         bool substitute, uint64_t &questions) {
+  if (!kBmpKnown) {
+    uint32_t any = 0;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kBlock; ++k) {
+      any |= load_unit<kLittleEndian>(in + k * kUnit);
+    }
+    if (any >= 0x10000) return false;
+  }
+  constexpr uint64_t kBit14 = 0x0000400000004000u;
+  uint64_t w[kBlock / 2];
+  if ((block_words<kLittleEndian, kNul>(in, w) & kHalvesBit15) != 0) {
+    if (!substitute) return false;
+    // Clearing bit 15 turns the no-PCK marker into '?' and leaves bit 14 of
+    // the illegal marker, which no pckwchar has. A half of 0 less one sets
+    // bit 63.
+    uint64_t marked = 0;
+    uint64_t nul = 0;
+    uint64_t count = 0;
+#pragma GCC unroll 4
+    for (size_t k = 0; k < kBlock / 2; ++k) {
+      if (kNul) nul |= ((w[k] & 0xFFFFFFFFu) - 1) | ((w[k] >> 32) - 1);
+      const uint64_t m = w[k] & kHalvesBit15;
+      count += m >> 15;
+      w[k] ^= m;
+      marked |= w[k];
+    }
+    if ((marked & kBit14) != 0 || (nul >> 63) != 0) return false;
+    questions += (count & 0xFFFFFFFFu) + (count >> 32);
+  }
+  store_words<Words>(out, w);
   return true;
 }
 
