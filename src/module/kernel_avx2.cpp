@@ -53,6 +53,50 @@ __attribute__((always_inline)) inline void read_ahead(const unsigned char *p,
   }
 }
 
+// The 32 BMP units of the chunk at unit i of `in` (at p, its output at q)
+// looked up block by block; i ends past the chunk, or at the unit the run
+// stops at (then false). kNul when the chunk holds a U+0000 that ends a
+// string conversion. `plain` says whether the last chunk looked up had no
+// special unit: text like that goes on without them, and its chunks take
+// plain_block until one fails; the substituting lookup_block follows, and
+// plain holds again after a chunk that needed neither it nor unit-by-unit
+// work.
+template <bool kNul, class Words>
+__attribute__((always_inline)) VOK_AVX2 inline bool lookup_chunk(
+    const unsigned char *in, unsigned char *out, const unsigned char *p,
+    unsigned char *q, size_t &i, const Flags &flags, uint64_t &questions,
+    bool &plain) {
+  const size_t end = i + kChunk;
+  if (plain) {
+    size_t b = 0;
+#pragma GCC unroll 4
+    for (; b < kChunk / kBlock; ++b) {
+      const size_t at = b * kBlock * kUnit;
+      if (!plain_block<true, kNul, Words>(p + at, q + at)) break;
+    }
+    i += b * kBlock;
+    if (i == end) return true;
+    plain = false;
+  }
+  const bool substitute = !flags.non_identical_policy;
+  const uint64_t before = questions;
+  bool exact = false;
+  for (; i < end; i += kBlock) {
+    if (!lookup_block<true, kNul, true, Words>(in + i * kUnit, out + i * kUnit,
+                                               substitute, questions)) {
+      exact = true;
+      const size_t stop =
+          exact_units<true>(in, out, i, i + kBlock, flags, questions);
+      if (stop != i + kBlock) {
+        i = stop;
+        return false;
+      }
+    }
+  }
+  plain = questions == before && !exact;
+  return true;
+}
+
 template <bool kNul, bool kStream>
 VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
                     const Flags &flags, uint64_t &questions) {
@@ -61,9 +105,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
   const __m256i zero = _mm256_setzero_si256();
   const bool substitute = !flags.non_identical_policy;
   size_t i = 0;
-  // Whether the last chunk looked up had no special unit: text like that
-  // goes on without them, and its chunks take plain_block.
-  bool plain = true;
+  bool plain = true;  // see lookup_chunk
   // The block at i unit by unit; false when the run stops in it, with i
   // at the unit it stops at.
   auto exact_block = [&]() {
@@ -83,34 +125,34 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
     const __m256i c3 = _mm256_loadu_si256(pv + 3);
     const __m256i any =
         _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
-    if (_mm256_testz_si256(any, not_ascii)) {
-      bool copy = true;
-      if (kNul) {
-        const __m256i z =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c0, zero),
-                                            _mm256_cmpeq_epi32(c1, zero)),
-                            _mm256_or_si256(_mm256_cmpeq_epi32(c2, zero),
-                                            _mm256_cmpeq_epi32(c3, zero)));
-        copy = _mm256_testz_si256(z, z);
+    // In string mode, whether the chunk holds the NUL that ends it; only
+    // such chunks pay for the test in their blocks.
+    bool nul = false;
+    if (kNul) {
+      const __m256i z =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c0, zero),
+                                          _mm256_cmpeq_epi32(c1, zero)),
+                          _mm256_or_si256(_mm256_cmpeq_epi32(c2, zero),
+                                          _mm256_cmpeq_epi32(c3, zero)));
+      nul = !_mm256_testz_si256(z, z);
+    }
+    if (!nul && _mm256_testz_si256(any, not_ascii)) {
+      if (kStream) read_ahead(p, (units - i) * kUnit, kCopyAhead);
+      auto *qv = reinterpret_cast<__m256i *>(q);
+      if (kStream) {
+        // q is 32-byte aligned: the run starts so, chunks are 128 bytes.
+        _mm256_stream_si256(qv, c0);
+        _mm256_stream_si256(qv + 1, c1);
+        _mm256_stream_si256(qv + 2, c2);
+        _mm256_stream_si256(qv + 3, c3);
+      } else {
+        _mm256_storeu_si256(qv, c0);
+        _mm256_storeu_si256(qv + 1, c1);
+        _mm256_storeu_si256(qv + 2, c2);
+        _mm256_storeu_si256(qv + 3, c3);
       }
-      if (copy) {
-        if (kStream) read_ahead(p, (units - i) * kUnit, kCopyAhead);
-        auto *qv = reinterpret_cast<__m256i *>(q);
-        if (kStream) {
-          // q is 32-byte aligned: the run starts so, chunks are 128 bytes.
-          _mm256_stream_si256(qv, c0);
-          _mm256_stream_si256(qv + 1, c1);
-          _mm256_stream_si256(qv + 2, c2);
-          _mm256_stream_si256(qv + 3, c3);
-        } else {
-          _mm256_storeu_si256(qv, c0);
-          _mm256_storeu_si256(qv + 1, c1);
-          _mm256_storeu_si256(qv + 2, c2);
-          _mm256_storeu_si256(qv + 3, c3);
-        }
-        i += kChunk;
-        continue;
-      }
+      i += kChunk;
+      continue;
     }
     if (kStream) read_ahead(p, (units - i) * kUnit, kLookupAhead);
     const size_t end = i + kChunk;
@@ -121,30 +163,12 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       continue;
     }
     using Words = std::conditional_t<kStream, StreamedWords, PlainWords>;
-    if (plain) {
-      // Text without special units: the cheapest blocks, until one fails.
-      size_t b = 0;
-#pragma GCC unroll 4
-      for (; b < kChunk / kBlock; ++b) {
-        const size_t at = b * kBlock * kUnit;
-        if (!plain_block<true, kNul, Words>(p + at, q + at)) break;
-      }
-      i += b * kBlock;
-      if (i == end) continue;
-      plain = false;
-    }
-    // Blocks that substitute '?', or go unit by unit; plain again after a
-    // chunk that needed neither.
-    const uint64_t before = questions;
-    bool exact = false;
-    for (; i < end; i += kBlock) {
-      if (!lookup_block<true, kNul, true, Words>(
-              in + i * kUnit, out + i * kUnit, substitute, questions)) {
-        exact = true;
-        if (!exact_block()) return i;
-      }
-    }
-    plain = questions == before && !exact;
+    const bool go_on = kNul && nul
+                           ? lookup_chunk<true, Words>(in, out, p, q, i, flags,
+                                                       questions, plain)
+                           : lookup_chunk<false, Words>(in, out, p, q, i, flags,
+                                                        questions, plain);
+    if (!go_on) return i;
   }
   for (; units - i >= kBlock; i += kBlock) {
     if (!lookup_block<true, kNul, false>(in + i * kUnit, out + i * kUnit,
