@@ -70,35 +70,47 @@ struct PlainWords {
   }
 };
 
+// The two units at p, both at most U+FFFF, looked up: the entry of the
+// first in the low half, of the second in the high half.
+template <bool kLittleEndian>
+inline uint64_t pair_word(const unsigned char *p) {
+  uint32_t u0, u1;
+  if (kLittleEndian == kHostLittleEndian) {
+    // Two units in one load: fewer loads, which bound this loop.
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    u0 = static_cast<uint32_t>(kHostLittleEndian ? x : x >> 32);
+    u1 = static_cast<uint32_t>(kHostLittleEndian ? x >> 32 : x);
+  } else {
+    u0 = load_unit<kLittleEndian>(p);
+    u1 = load_unit<kLittleEndian>(p + kUnit);
+  }
+  const uint64_t lo = ucs2_to_pckwchar_flat[u0];
+  const uint64_t hi = ucs2_to_pckwchar_flat[u1];
+  return lo | hi << 32;
+}
+
+constexpr uint64_t kHalvesOne = 0x0000000100000001u;
+constexpr uint64_t kHalvesBit15 = 0x0000800000008000u;
+
+// Whether a pair word holds a marker (or, with kNul, a U+0000): every
+// pckwchar is below kFlatUnitLimit (0x4000) and only U+0000 gives 0, so bit
+// 15 of a half of the word (less one per half with kNul) tells.
+template <bool kNul>
+inline uint64_t special_bits(uint64_t w) {
+  return (kNul ? w - kHalvesOne : w) & kHalvesBit15;
+}
+
 // The eight units at `in`, none above U+FFFF, looked up in pairs: w[k]
-// holds the entries of units 2k and 2k + 1 in its low and high halves.
-// Returns the OR of the words (less one per half with kNul): since every
-// pckwchar is below kFlatUnitLimit (0x4000) and only U+0000 gives 0, bit 15
-// of a half of it is set when some unit of the eight is a marker (or, with
-// kNul, U+0000).
+// holds units 2k and 2k + 1. Returns the OR of their special_bits.
 template <bool kLittleEndian, bool kNul>
 inline uint64_t block_words(const unsigned char *in,
                             uint64_t (&w)[kBlock / 2]) {
-  constexpr uint64_t kOnes = 0x0000000100000001u;
   uint64_t special = 0;
 #pragma GCC unroll 4
   for (size_t k = 0; k < kBlock / 2; ++k) {
-    const unsigned char *p = in + 2 * k * kUnit;
-    uint32_t u0, u1;
-    if (kLittleEndian == kHostLittleEndian) {
-      // Two units in one load: fewer loads, which bound this loop.
-      uint64_t x;
-      std::memcpy(&x, p, sizeof x);
-      u0 = static_cast<uint32_t>(kHostLittleEndian ? x : x >> 32);
-      u1 = static_cast<uint32_t>(kHostLittleEndian ? x >> 32 : x);
-    } else {
-      u0 = load_unit<kLittleEndian>(p);
-      u1 = load_unit<kLittleEndian>(p + kUnit);
-    }
-    const uint64_t lo = ucs2_to_pckwchar_flat[u0];
-    const uint64_t hi = ucs2_to_pckwchar_flat[u1];
-    w[k] = lo | hi << 32;
-    special |= kNul ? w[k] - kOnes : w[k];
+    w[k] = pair_word<kLittleEndian>(in + 2 * k * kUnit);
+    special |= special_bits<kNul>(w[k]);
   }
   return special;
 }
@@ -117,18 +129,27 @@ inline void store_words(unsigned char *out, const uint64_t (&w)[kBlock / 2]) {
   }
 }
 
-constexpr uint64_t kHalvesBit15 = 0x0000800000008000u;
-
-// The eight units at `in` (none above U+FFFF) when none of them is special:
-// written, true; else false and nothing written. The cheapest block, for
-// text without characters lacking a PCK code.
+// The eight units at `in` (none above U+FFFF) pair by pair while no pair is
+// special: true when all were written. On false, the pairs before the
+// special one have been written, with what any path writes for them, since
+// such units are converted before the run can stop; nothing else is
+// written. The cheapest block, for text without characters lacking a PCK
+// code: each word is stored as soon as it is tested, so none waits in a
+// register.
 template <bool kLittleEndian, bool kNul, class Words = PlainWords>
 inline bool plain_block(const unsigned char *in, unsigned char *out) {
-  uint64_t w[kBlock / 2];
-  if ((block_words<kLittleEndian, kNul>(in, w) & kHalvesBit15) != 0) {
-    return false;
+#pragma GCC unroll 4
+  for (size_t k = 0; k < kBlock / 2; ++k) {
+    const uint64_t w = pair_word<kLittleEndian>(in + 2 * k * kUnit);
+    if (special_bits<kNul>(w) != 0) return false;
+    unsigned char *p = out + 2 * k * kUnit;
+    if (kHostLittleEndian) {
+      Words::store(p, w);
+    } else {
+      store_unit(p, static_cast<uint32_t>(w));
+      store_unit(p + kUnit, static_cast<uint32_t>(w >> 32));
+    }
   }
-  store_words<Words>(out, w);
   return true;
 }
 
@@ -154,7 +175,7 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
   }
   constexpr uint64_t kBit14 = 0x0000400000004000u;
   uint64_t w[kBlock / 2];
-  if ((block_words<kLittleEndian, kNul>(in, w) & kHalvesBit15) != 0) {
+  if (block_words<kLittleEndian, kNul>(in, w) != 0) {
     if (!substitute) return false;
     // Clearing bit 15 turns the no-PCK marker into '?' and leaves bit 14 of
     // the illegal marker, which no pckwchar has. A half of 0 less one sets
