@@ -18,14 +18,15 @@
 namespace vok::kernels {
 namespace {
 
-// In runs whose output is at least this large (2 MiB), the output is
-// written past the cache (the host reads it once, later): ASCII chunks 32
-// bytes at a time, looked-up blocks in 8-byte words. Such runs also ask for
-// the input ahead of the chunk being converted, further ahead on the slower
-// lookup path: left to itself, the hardware does not fetch early enough.
-// Measured at 64 MiB, against plain stores without read-ahead: ASCII 20 %
-// and text 35 % faster. Without the read-ahead, streaming the lookup
-// path's words gained little.
+// Every run asks for the input ahead of the chunk being converted, further
+// ahead on the slower lookup path: left to itself, the hardware does not
+// fetch early enough from memory (a host converting 64 MiB of text through
+// a 4 KiB buffer went 40 % faster; runs in the cache lose nothing). In runs
+// whose output is at least this large (2 MiB), the output is also written
+// past the cache (the host reads it once, later): ASCII chunks 32 bytes at
+// a time, looked-up blocks in 8-byte words. Measured at 64 MiB, against
+// plain stores without read-ahead: ASCII 20 % and text 35 % faster; without
+// the read-ahead, streaming the lookup path's words gained little.
 constexpr size_t kStreamUnits = size_t{1} << 19;
 constexpr size_t kCopyAhead = 512;     // bytes, on the ASCII path
 constexpr size_t kLookupAhead = 1024;  // bytes, on the lookup path
@@ -137,7 +138,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       nul = !_mm256_testz_si256(z, z);
     }
     if (!nul && _mm256_testz_si256(any, not_ascii)) {
-      if (kStream) read_ahead(p, (units - i) * kUnit, kCopyAhead);
+      read_ahead(p, (units - i) * kUnit, kCopyAhead);
       auto *qv = reinterpret_cast<__m256i *>(q);
       if (kStream) {
         // q is 32-byte aligned: the run starts so, chunks are 128 bytes.
@@ -154,7 +155,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       i += kChunk;
       continue;
     }
-    if (kStream) read_ahead(p, (units - i) * kUnit, kLookupAhead);
+    read_ahead(p, (units - i) * kUnit, kLookupAhead);
     const size_t end = i + kChunk;
     if (!_mm256_testz_si256(any, high)) {
       // Astral or illegal values: the chunk unit by unit.
