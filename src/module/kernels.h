@@ -62,13 +62,24 @@ static_assert(kFlatUnitLimit == 0x4000 && (kFlatNoPck & 0xC000) == 0x8000 &&
                   (kFlatIllegal & 0xC000) == 0xC000,
               "flat table markers: bit 15 for both, bit 14 for the illegal");
 
-// How lookup_block writes its 64-bit words (two output units each, on a
-// little-endian host): plainly, or with a store that bypasses the cache.
+// How the blocks below write their 64-bit words (two output units each, on
+// a little-endian host): plainly, or with a store that bypasses the cache.
 struct PlainWords {
   static void store(unsigned char *p, uint64_t w) {
     std::memcpy(p, &w, sizeof w);
   }
 };
+
+// The two output units of a pair word at p.
+template <class Words>
+inline void store_pair(unsigned char *p, uint64_t w) {
+  if (kHostLittleEndian) {
+    Words::store(p, w);
+  } else {
+    store_unit(p, static_cast<uint32_t>(w));
+    store_unit(p + kUnit, static_cast<uint32_t>(w >> 32));
+  }
+}
 
 // The two units at p, both at most U+FFFF, looked up: the entry of the
 // first in the low half, of the second in the high half.
@@ -115,20 +126,6 @@ inline uint64_t block_words(const unsigned char *in,
   return special;
 }
 
-template <class Words>
-inline void store_words(unsigned char *out, const uint64_t (&w)[kBlock / 2]) {
-#pragma GCC unroll 4
-  for (size_t k = 0; k < kBlock / 2; ++k) {
-    unsigned char *p = out + 2 * k * kUnit;
-    if (kHostLittleEndian) {
-      Words::store(p, w[k]);
-    } else {
-      store_unit(p, static_cast<uint32_t>(w[k]));
-      store_unit(p + kUnit, static_cast<uint32_t>(w[k] >> 32));
-    }
-  }
-}
-
 // The eight units at `in` (none above U+FFFF) pair by pair while no pair is
 // special: true when all were written. On false, the pairs before the
 // special one have been written, with what any path writes for them, since
@@ -142,13 +139,7 @@ inline bool plain_block(const unsigned char *in, unsigned char *out) {
   for (size_t k = 0; k < kBlock / 2; ++k) {
     const uint64_t w = pair_word<kLittleEndian>(in + 2 * k * kUnit);
     if (special_bits<kNul>(w) != 0) return false;
-    unsigned char *p = out + 2 * k * kUnit;
-    if (kHostLittleEndian) {
-      Words::store(p, w);
-    } else {
-      store_unit(p, static_cast<uint32_t>(w));
-      store_unit(p + kUnit, static_cast<uint32_t>(w >> 32));
-    }
+    store_pair<Words>(out + 2 * k * kUnit, w);
   }
   return true;
 }
@@ -194,7 +185,10 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
     if ((marked & kBit14) != 0 || (nul >> 63) != 0) return false;
     questions += (count & 0xFFFFFFFFu) + (count >> 32);
   }
-  store_words<Words>(out, w);
+#pragma GCC unroll 4
+  for (size_t k = 0; k < kBlock / 2; ++k) {
+    store_pair<Words>(out + 2 * k * kUnit, w[k]);
+  }
   return true;
 }
 
