@@ -33,7 +33,7 @@ constexpr size_t kLookupAhead = 1024;  // bytes, on the lookup path
 
 #define VOK_AVX2 __attribute__((target("avx2")))
 
-// lookup_block's words past the cache.
+// The blocks' pair words past the cache.
 struct StreamedWords {
   static void store(unsigned char *p, uint64_t w) {
     _mm_stream_si64(reinterpret_cast<long long *>(p),
