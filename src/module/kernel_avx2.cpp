@@ -1,19 +1,20 @@
 // The AVX2 kernel, for little-endian input on x86-64 CPUs that have AVX2.
 // Per 32-unit chunk, tested with four vector loads: all ASCII is copied as
-// it is; BMP text is looked up in the flat table with scalar loads, eight
-// units at a time (plain_block while the text has no special units,
-// lookup_block, which also substitutes and counts '?' without a branch per
-// unit, after one). A gather for the lookups, tried for every
-// block and for blocks with characters without PCK code only, was slower
-// on the CPUs measured: its latency is not hidden. Chunks with astral or
-// illegal values, and whatever else the blocks cannot settle, are done unit
-// by unit.
+// it is; BMP text is looked up in the flat table eight units at a time,
+// each entry loaded straight into a 16-bit vector lane, then tested,
+// substituted ('?' for characters without PCK code, counted) and widened
+// to the 32-bit output units in the vector. Chunks with astral or illegal
+// values, and blocks that the vector cannot settle, are done unit by unit.
+// Gathers, tried for every block and for blocks with characters without
+// PCK code only, were slower on the CPUs measured (their latency is not
+// hidden), and so were scalar lookups paired into 64-bit words (a quarter
+// more instructions per unit).
 #include "module/kernels.h"
 
 #if VOK_HAVE_AVX2_KERNEL
 #include <immintrin.h>
 
-#include <type_traits>
+#include <cstring>
 
 namespace vok::kernels {
 namespace {
@@ -23,23 +24,15 @@ namespace {
 // fetch early enough from memory (a host converting 64 MiB of text through
 // a 4 KiB buffer went 40 % faster; runs in the cache lose nothing). In runs
 // whose output is at least this large (2 MiB), the output is also written
-// past the cache (the host reads it once, later): ASCII chunks 32 bytes at
-// a time, looked-up blocks in 8-byte words. Measured at 64 MiB, against
-// plain stores without read-ahead: ASCII 20 % and text 35 % faster; without
-// the read-ahead, streaming the lookup path's words gained little.
+// past the cache (the host reads it once, later), 32 bytes at a time.
+// Measured at 64 MiB, against plain stores without read-ahead: ASCII 20 %
+// and text 35 % faster; without the read-ahead, streaming the lookup path's
+// output gained little.
 constexpr size_t kStreamUnits = size_t{1} << 19;
 constexpr size_t kCopyAhead = 512;     // bytes, on the ASCII path
 constexpr size_t kLookupAhead = 1024;  // bytes, on the lookup path
 
 #define VOK_AVX2 __attribute__((target("avx2")))
-
-// The blocks' pair words past the cache.
-struct StreamedWords {
-  static void store(unsigned char *p, uint64_t w) {
-    _mm_stream_si64(reinterpret_cast<long long *>(p),
-                    static_cast<long long>(w));
-  }
-};
 
 // Asks for the two cache lines of input (what one chunk reads) `ahead`
 // bytes past the chunk at p, of which `left` bytes are input, if they are
@@ -54,48 +47,148 @@ __attribute__((always_inline)) inline void read_ahead(const unsigned char *p,
   }
 }
 
-// The 32 BMP units of the chunk at unit i of `in` (at p, its output at q)
-// looked up block by block; i ends past the chunk, or at the unit the run
-// stops at (then false). kNul when the chunk holds a U+0000 that ends a
-// string conversion. `plain` says whether the last chunk looked up had no
-// special unit: text like that goes on without them, and its chunks take
-// plain_block until one fails; the substituting lookup_block follows, and
-// plain holds again after a chunk that needed neither it nor unit-by-unit
-// work.
-template <bool kNul, class Words>
-__attribute__((always_inline)) VOK_AVX2 inline bool lookup_chunk(
-    const unsigned char *in, unsigned char *out, const unsigned char *p,
-    unsigned char *q, size_t &i, const Flags &flags, uint64_t &questions,
-    bool &plain) {
-  const size_t end = i + kChunk;
-  if (plain) {
-    size_t b = 0;
-#pragma GCC unroll 4
-    for (; b < kChunk / kBlock; ++b) {
-      const size_t at = b * kBlock * kUnit;
-      if (!plain_block<true, kNul, Words>(p + at, q + at)) break;
-    }
-    i += b * kBlock;
-    if (i == end) return true;
-    plain = false;
+// The table entries of the eight units at p (little-endian, none above
+// U+FFFF) in the eight 16-bit lanes, in order. Each entry goes from the
+// table into its lane in one instruction (a load and an insert), in two
+// independent chains of four; the units are read two at a time.
+VOK_AVX2 inline __m128i block_entries(const unsigned char *p) {
+  const uint16_t *t = ucs2_to_pckwchar_flat;
+  uint64_t x0, x1, x2, x3;
+  std::memcpy(&x0, p, sizeof x0);
+  std::memcpy(&x1, p + 8, sizeof x1);
+  std::memcpy(&x2, p + 16, sizeof x2);
+  std::memcpy(&x3, p + 24, sizeof x3);
+  const __m128i z = _mm_setzero_si128();
+  __m128i a = _mm_insert_epi16(z, t[static_cast<uint32_t>(x0)], 0);
+  __m128i b = _mm_insert_epi16(z, t[static_cast<uint32_t>(x2)], 0);
+  a = _mm_insert_epi16(a, t[x0 >> 32], 1);
+  b = _mm_insert_epi16(b, t[x2 >> 32], 1);
+  a = _mm_insert_epi16(a, t[static_cast<uint32_t>(x1)], 2);
+  b = _mm_insert_epi16(b, t[static_cast<uint32_t>(x3)], 2);
+  a = _mm_insert_epi16(a, t[x1 >> 32], 3);
+  b = _mm_insert_epi16(b, t[x3 >> 32], 3);
+  return _mm_unpacklo_epi64(a, b);
+}
+
+// Writes the eight output units of a block, plainly or, with kStream, past
+// the cache (q is then 32-byte aligned).
+template <bool kStream>
+VOK_AVX2 inline void store_block(unsigned char *q, __m128i e) {
+  const __m256i units = _mm256_cvtepu16_epi32(e);
+  auto *qv = reinterpret_cast<__m256i *>(q);
+  if (kStream) {
+    _mm256_stream_si256(qv, units);
+  } else {
+    _mm256_storeu_si256(qv, units);
   }
+}
+
+// Every pckwchar is below 0x4000 and only U+0000 gives 0, so bit 15 of a
+// lane (of the lane less one with kNul) marks the entries that need more
+// than a store: the table's markers, and with kNul a U+0000.
+template <bool kNul>
+VOK_AVX2 inline bool has_special(__m128i e, __m128i bit15) {
+  const __m128i s = kNul ? _mm_add_epi16(e, _mm_set1_epi16(-1)) : e;
+  return !_mm_testz_si128(s, bit15);
+}
+
+// The eight units at p (none above U+FFFF) looked up into e, and written
+// to q when none is special; false, with nothing written, otherwise. The
+// path of text: one test per block. bit15 holds 0x8000 in every lane (as
+// an argument, so that GCC makes it once per run rather than once per
+// chunk).
+template <bool kNul, bool kStream>
+VOK_AVX2 inline bool plain_block(const unsigned char *p, unsigned char *q,
+                                 __m128i bit15, __m128i &e) {
+  e = block_entries(p);
+  if (has_special<kNul>(e, bit15)) return false;
+  store_block<kStream>(q, e);
+  return true;
+}
+
+// The blocks of units [i, end) of a chunk (none above U+FFFF), from one
+// with a special entry, whose entries are e. With `substitute` (no policy
+// for characters without PCK code) those characters become '?' and are
+// counted in `questions`, in the vector; a block that holds an illegal
+// value, a character without PCK code under a policy, or with kNul the
+// U+0000 that ends a string goes unit by unit. Returns where the run
+// stops, or end. Kept out of the text path, whose registers it would
+// otherwise take.
+template <bool kNul, bool kStream>
+__attribute__((noinline)) VOK_AVX2 size_t
+special_blocks(const unsigned char *in, unsigned char *out, size_t i,
+               size_t end, const Flags &flags, uint64_t &questions, __m128i e) {
   const bool substitute = !flags.non_identical_policy;
-  const uint64_t before = questions;
-  bool exact = false;
-  for (; i < end; i += kBlock) {
-    if (!lookup_block<true, kNul, true, Words>(in + i * kUnit, out + i * kUnit,
-                                               substitute, questions)) {
-      exact = true;
-      const size_t stop =
-          exact_units<true>(in, out, i, i + kBlock, flags, questions);
-      if (stop != i + kBlock) {
-        i = stop;
-        return false;
+  const __m128i bit15 = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i bit14 = _mm_set1_epi16(0x4000);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i marks = zero;  // per lane, the '?' put there (at most four)
+  size_t stop = end;
+  for (;;) {
+    bool written = true;
+    if (has_special<kNul>(e, bit15)) {
+      // Clearing bit 15 turns the no-PCK marker into '?' and leaves bit 14
+      // of the illegal marker, which no pckwchar has.
+      const __m128i cleared = _mm_andnot_si128(bit15, e);
+      const __m128i nul = _mm_cmpeq_epi16(e, zero);
+      if (substitute && _mm_testz_si128(cleared, bit14) &&
+          (!kNul || _mm_testz_si128(nul, nul))) {
+        marks = _mm_add_epi16(marks, _mm_srli_epi16(e, 15));
+        e = cleared;
+      } else {
+        written = false;
       }
     }
+    if (written) {
+      store_block<kStream>(out + i * kUnit, e);
+    } else {
+      const size_t at =
+          exact_units<true>(in, out, i, i + kBlock, flags, questions);
+      if (at != i + kBlock) {
+        stop = at;
+        break;
+      }
+    }
+    i += kBlock;
+    if (i == end) break;
+    e = block_entries(in + i * kUnit);
   }
-  plain = questions == before && !exact;
-  return true;
+  const __m128i sums = _mm_sad_epu8(marks, zero);
+  questions += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<uint64_t>(_mm_extract_epi64(sums, 1));
+  return stop;
+}
+
+// The 32 BMP units of the chunk at unit i of `in` looked up; i ends past
+// the chunk, or at the unit the run stops at (then false). kNul when the
+// chunk holds a U+0000 that ends a string conversion.
+template <bool kNul, bool kStream>
+__attribute__((always_inline)) VOK_AVX2 inline bool lookup_chunk(
+    const unsigned char *in, unsigned char *out, size_t &i, const Flags &flags,
+    uint64_t &questions, __m128i bit15) {
+  const unsigned char *p = in + i * kUnit;
+  unsigned char *q = out + i * kUnit;
+  // The blocks written one after another, at fixed offsets: as a loop,
+  // GCC keeps the offsets in registers and runs out of them.
+  constexpr size_t k = kBlock * kUnit;
+  __m128i e;
+  size_t b = 0;
+  if (!plain_block<kNul, kStream>(p, q, bit15, e)) {
+    b = 0;
+  } else if (!plain_block<kNul, kStream>(p + k, q + k, bit15, e)) {
+    b = 1;
+  } else if (!plain_block<kNul, kStream>(p + 2 * k, q + 2 * k, bit15, e)) {
+    b = 2;
+  } else if (!plain_block<kNul, kStream>(p + 3 * k, q + 3 * k, bit15, e)) {
+    b = 3;
+  } else {
+    i += kChunk;
+    return true;
+  }
+  const size_t end = i + kChunk;
+  i = special_blocks<kNul, kStream>(in, out, i + b * kBlock, end, flags,
+                                    questions, e);
+  return i == end;
 }
 
 template <bool kNul, bool kStream>
@@ -104,9 +197,9 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
   const __m256i not_ascii = _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u));
   const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
   const __m256i zero = _mm256_setzero_si256();
+  const __m128i bit15 = _mm_set1_epi16(static_cast<short>(0x8000));
   const bool substitute = !flags.non_identical_policy;
   size_t i = 0;
-  bool plain = true;  // see lookup_chunk
   // The block at i unit by unit; false when the run stops in it, with i
   // at the unit it stops at.
   auto exact_block = [&]() {
@@ -163,17 +256,15 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       if (i < end) return i;
       continue;
     }
-    using Words = std::conditional_t<kStream, StreamedWords, PlainWords>;
-    const bool go_on = kNul && nul
-                           ? lookup_chunk<true, Words>(in, out, p, q, i, flags,
-                                                       questions, plain)
-                           : lookup_chunk<false, Words>(in, out, p, q, i, flags,
-                                                        questions, plain);
+    const bool go_on =
+        kNul && nul
+            ? lookup_chunk<true, kStream>(in, out, i, flags, questions, bit15)
+            : lookup_chunk<false, kStream>(in, out, i, flags, questions, bit15);
     if (!go_on) return i;
   }
   for (; units - i >= kBlock; i += kBlock) {
-    if (!lookup_block<true, kNul, false>(in + i * kUnit, out + i * kUnit,
-                                         substitute, questions) &&
+    if (!lookup_block<true, kNul>(in + i * kUnit, out + i * kUnit, substitute,
+                                  questions) &&
         !exact_block()) {
       return i;
     }

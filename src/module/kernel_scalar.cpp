@@ -18,8 +18,8 @@ size_t run(const unsigned char *in, unsigned char *out, size_t units,
   // One block of eight: looked up at once, or unit by unit when it holds
   // anything else. False when the run stops in it, at `i`.
   auto block = [&]() {
-    if (lookup_block<kLittleEndian, kNul, false>(
-            in + i * kUnit, out + i * kUnit, substitute, questions)) {
+    if (lookup_block<kLittleEndian, kNul>(in + i * kUnit, out + i * kUnit,
+                                          substitute, questions)) {
       i += kBlock;
       return true;
     }

@@ -56,25 +56,16 @@ inline size_t exact_units(const unsigned char *in, unsigned char *out, size_t i,
                                                           flags, questions);
 }
 
-// What lookup_block's bit tests rely on.
+// What the lookup blocks' bit tests rely on, here and in the AVX2 kernel.
 static_assert(kFlatUnitLimit == 0x4000 && (kFlatNoPck & 0xC000) == 0x8000 &&
                   (kFlatNoPck ^ 0x8000) == kQuestionMark &&
                   (kFlatIllegal & 0xC000) == 0xC000,
               "flat table markers: bit 15 for both, bit 14 for the illegal");
 
-// How the blocks below write their 64-bit words (two output units each, on
-// a little-endian host): plainly, or with a store that bypasses the cache.
-struct PlainWords {
-  static void store(unsigned char *p, uint64_t w) {
-    std::memcpy(p, &w, sizeof w);
-  }
-};
-
 // The two output units of a pair word at p.
-template <class Words>
 inline void store_pair(unsigned char *p, uint64_t w) {
   if (kHostLittleEndian) {
-    Words::store(p, w);
+    std::memcpy(p, &w, sizeof w);
   } else {
     store_unit(p, static_cast<uint32_t>(w));
     store_unit(p + kUnit, static_cast<uint32_t>(w >> 32));
@@ -126,44 +117,21 @@ inline uint64_t block_words(const unsigned char *in,
   return special;
 }
 
-// The eight units at `in` (none above U+FFFF) pair by pair while no pair is
-// special: true when all were written. On false, the pairs before the
-// special one have been written, with what any path writes for them, since
-// such units are converted before the run can stop; nothing else is
-// written. The cheapest block, for text without characters lacking a PCK
-// code: each word is stored as soon as it is tested, so none waits in a
-// register.
-template <bool kLittleEndian, bool kNul, class Words = PlainWords>
-inline bool plain_block(const unsigned char *in, unsigned char *out) {
-#pragma GCC unroll 4
-  for (size_t k = 0; k < kBlock / 2; ++k) {
-    const uint64_t w = pair_word<kLittleEndian>(in + 2 * k * kUnit);
-    if (special_bits<kNul>(w) != 0) return false;
-    store_pair<Words>(out + 2 * k * kUnit, w);
-  }
-  return true;
-}
-
 // Eight units looked up without a branch per unit (block_words). With
 // `substitute` (no policy for characters without PCK code) those characters
 // become '?' and are counted in `questions`, still without a branch per
 // unit. Written only when no unit needs the character-by-character path
 // (astral values, table markers other than the substituted ones, U+0000
-// with kNul), else false and nothing written. With kBmpKnown the caller has
-// already made sure that no unit is above U+FFFF. Words go out through
-// Words::store.
-template <bool kLittleEndian, bool kNul, bool kBmpKnown,
-          class Words = PlainWords>
+// with kNul), else false and nothing written.
+template <bool kLittleEndian, bool kNul>
 inline bool lookup_block(const unsigned char *in, unsigned char *out,
                          bool substitute, uint64_t &questions) {
-  if (!kBmpKnown) {
-    uint32_t any = 0;
+  uint32_t any = 0;
 #pragma GCC unroll 8
-    for (size_t k = 0; k < kBlock; ++k) {
-      any |= load_unit<kLittleEndian>(in + k * kUnit);
-    }
-    if (any >= 0x10000) return false;
+  for (size_t k = 0; k < kBlock; ++k) {
+    any |= load_unit<kLittleEndian>(in + k * kUnit);
   }
+  if (any >= 0x10000) return false;
   constexpr uint64_t kBit14 = 0x0000400000004000u;
   uint64_t w[kBlock / 2];
   if (block_words<kLittleEndian, kNul>(in, w) != 0) {
@@ -187,7 +155,7 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
   }
 #pragma GCC unroll 4
   for (size_t k = 0; k < kBlock / 2; ++k) {
-    store_pair<Words>(out + 2 * k * kUnit, w[k]);
+    store_pair(out + 2 * k * kUnit, w[k]);
   }
   return true;
 }
