@@ -280,18 +280,14 @@ int main(int argc, char **argv) {
   }
   std::printf("\n");
 
-  // Per size, every stream and converter in the same rounds.
+  // Per size, every stream and converter in the same rounds. The module's
+  // samples come right before the copy floor's, so that the ratio between
+  // them is taken as close together in time as the rounds allow.
   std::vector<Row> rows;
   for (size_t chars : {opt.large, opt.small}) {
     std::vector<std::function<void()>> fs;
     for (const Stream &s : streams) {
       fs.push_back([&] { module.convert(s.bytes, chars, out.data(), cap); });
-      fs.push_back([&] {
-        glibc.convert(s.bytes, chars, out.data(), cap, s.all_unmappable);
-      });
-#ifdef VOK_BENCH_HAVE_ICU
-      fs.push_back([&] { icu.convert(s.bytes, chars, out.data(), cap); });
-#endif
       fs.push_back([&] {
         std::memcpy(out.data(), s.bytes.data(), chars * 4);
         clobber();
@@ -300,13 +296,19 @@ int main(int argc, char **argv) {
         floor_copy::copy32(out.data(), s.bytes.data(), chars * 4);
         clobber();
       });
+      fs.push_back([&] {
+        glibc.convert(s.bytes, chars, out.data(), cap, s.all_unmappable);
+      });
+#ifdef VOK_BENCH_HAVE_ICU
+      fs.push_back([&] { icu.convert(s.bytes, chars, out.data(), cap); });
+#endif
     }
     const std::vector<double> t = median_seconds(opt, fs);
     const size_t per = fs.size() / streams.size();
     for (size_t i = 0; i < streams.size(); ++i) {
       const double *m = &t[i * per];
-      Row r{streams[i].name, chars, m[0], m[1], 0, m[per - 2], m[per - 1]};
-      if (per == 5) r.icu = m[2];
+      Row r{streams[i].name, chars, m[0], m[3], 0, m[1], m[2]};
+      if (per == 5) r.icu = m[4];
       rows.push_back(r);
     }
   }
