@@ -112,12 +112,12 @@ VOK_AVX2 inline bool plain_block(const unsigned char *p, unsigned char *q,
 // counted in `questions`, in the vector; a block that holds an illegal
 // value, a character without PCK code under a policy, or with kNul the
 // U+0000 that ends a string goes unit by unit. Returns where the run
-// stops, or end. Kept out of the text path, whose registers it would
-// otherwise take.
+// stops, or end. Inlined: as a call it cost the JIS X 0212 stream (every
+// block substituted) a quarter of its speed.
 template <bool kNul, bool kStream>
-__attribute__((noinline)) VOK_AVX2 size_t
-special_blocks(const unsigned char *in, unsigned char *out, size_t i,
-               size_t end, const Flags &flags, uint64_t &questions, __m128i e) {
+__attribute__((always_inline)) VOK_AVX2 inline size_t special_blocks(
+    const unsigned char *in, unsigned char *out, size_t i, size_t end,
+    const Flags &flags, uint64_t &questions, __m128i e) {
   const bool substitute = !flags.non_identical_policy;
   const __m128i bit15 = _mm_set1_epi16(static_cast<short>(0x8000));
   const __m128i bit14 = _mm_set1_epi16(0x4000);
