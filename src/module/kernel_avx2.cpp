@@ -160,8 +160,9 @@ __attribute__((always_inline)) VOK_AVX2 inline size_t special_blocks(
 }
 
 // The 32 BMP units of the chunk at unit i of `in` looked up; i ends past
-// the chunk, or at the unit the run stops at (then false). kNul when the
-// chunk holds a U+0000 that ends a string conversion.
+// the chunk, or at the unit the run stops at (then false). kNul in string
+// mode, where a U+0000 ends the conversion: one more vector operation per
+// block finds it.
 template <bool kNul, bool kStream>
 __attribute__((always_inline)) VOK_AVX2 inline bool lookup_chunk(
     const unsigned char *in, unsigned char *out, size_t &i, const Flags &flags,
@@ -219,18 +220,18 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
     const __m256i c3 = _mm256_loadu_si256(pv + 3);
     const __m256i any =
         _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
-    // In string mode, whether the chunk holds the NUL that ends it; only
-    // such chunks pay for the test in their blocks.
-    bool nul = false;
-    if (kNul) {
+    bool copy = _mm256_testz_si256(any, not_ascii) != 0;
+    if (kNul && copy) {
+      // In string mode an ASCII chunk may hold the NUL that ends the
+      // string; then it is looked up like any other, whose blocks find it.
       const __m256i z =
           _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c0, zero),
                                           _mm256_cmpeq_epi32(c1, zero)),
                           _mm256_or_si256(_mm256_cmpeq_epi32(c2, zero),
                                           _mm256_cmpeq_epi32(c3, zero)));
-      nul = !_mm256_testz_si256(z, z);
+      copy = _mm256_testz_si256(z, z) != 0;
     }
-    if (!nul && _mm256_testz_si256(any, not_ascii)) {
+    if (copy) {
       read_ahead(p, (units - i) * kUnit, kCopyAhead);
       auto *qv = reinterpret_cast<__m256i *>(q);
       if (kStream) {
@@ -256,11 +257,9 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       if (i < end) return i;
       continue;
     }
-    const bool go_on =
-        kNul && nul
-            ? lookup_chunk<true, kStream>(in, out, i, flags, questions, bit15)
-            : lookup_chunk<false, kStream>(in, out, i, flags, questions, bit15);
-    if (!go_on) return i;
+    if (!lookup_chunk<kNul, kStream>(in, out, i, flags, questions, bit15)) {
+      return i;
+    }
   }
   for (; units - i >= kBlock; i += kBlock) {
     if (!lookup_block<true, kNul>(in + i * kUnit, out + i * kUnit, substitute,
