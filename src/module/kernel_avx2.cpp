@@ -20,9 +20,11 @@ namespace vok::kernels {
 namespace {
 
 // Every run asks for the input ahead of the chunk being converted, further
-// ahead on the slower lookup path: left to itself, the hardware does not
-// fetch early enough from memory (a host converting 64 MiB of text through
-// a 4 KiB buffer went 40 % faster; runs in the cache lose nothing). In runs
+// ahead on the slower lookup path, as far as the caller's input goes, also
+// past the units the output has room for: left to itself, the hardware
+// does not fetch early enough from memory (a host converting 64 MiB of text
+// through a 4 KiB buffer went 40 % faster, and 25 % more once the read-ahead
+// crossed the ends of its calls; runs in the cache lose nothing). In runs
 // whose output is at least this large (2 MiB), the output is also written
 // past the cache (the host reads it once, later), 32 bytes at a time.
 // Measured at 64 MiB, against plain stores without read-ahead: ASCII 20 %
@@ -192,9 +194,11 @@ __attribute__((always_inline)) VOK_AVX2 inline bool lookup_chunk(
   return i == end;
 }
 
+// The kernel over [0, units) of `in`, of which `readable` units (at least
+// `units`) are input.
 template <bool kNul, bool kStream>
 VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
-                    const Flags &flags, uint64_t &questions) {
+                    size_t readable, const Flags &flags, uint64_t &questions) {
   const __m256i not_ascii = _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u));
   const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
   const __m256i zero = _mm256_setzero_si256();
@@ -232,7 +236,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       copy = _mm256_testz_si256(z, z) != 0;
     }
     if (copy) {
-      read_ahead(p, (units - i) * kUnit, kCopyAhead);
+      read_ahead(p, (readable - i) * kUnit, kCopyAhead);
       auto *qv = reinterpret_cast<__m256i *>(q);
       if (kStream) {
         // q is 32-byte aligned: the run starts so, chunks are 128 bytes.
@@ -249,7 +253,7 @@ VOK_AVX2 size_t run(const unsigned char *in, unsigned char *out, size_t units,
       i += kChunk;
       continue;
     }
-    read_ahead(p, (units - i) * kUnit, kLookupAhead);
+    read_ahead(p, (readable - i) * kUnit, kLookupAhead);
     const size_t end = i + kChunk;
     if (!_mm256_testz_si256(any, high)) {
       // Astral or illegal values: the chunk unit by unit.
@@ -282,22 +286,25 @@ size_t avx2_kernel(const unsigned char *in, unsigned char *out, size_t units,
     return scalar_kernel(in, out, units, flags, questions);
   }
   const bool nul = flags.stop_at_nul;
+  const size_t readable = flags.input_units;
   const uintptr_t at = reinterpret_cast<uintptr_t>(out);
   if (units < kStreamUnits || (at & (kUnit - 1)) != 0) {
-    return nul ? run<true, false>(in, out, units, flags, questions)
-               : run<false, false>(in, out, units, flags, questions);
+    return nul ? run<true, false>(in, out, units, readable, flags, questions)
+               : run<false, false>(in, out, units, readable, flags, questions);
   }
   // A long run whose output is unit-aligned: the units up to the first
   // 32-byte boundary of the output plainly, the rest with streaming stores.
   const size_t head = ((0 - at) & 31) / kUnit;
-  const size_t done = nul ? run<true, false>(in, out, head, flags, questions)
-                          : run<false, false>(in, out, head, flags, questions);
+  const size_t done =
+      nul ? run<true, false>(in, out, head, readable, flags, questions)
+          : run<false, false>(in, out, head, readable, flags, questions);
   if (done < head) return done;
   in += head * kUnit;
   out += head * kUnit;
-  const size_t rest =
-      nul ? run<true, true>(in, out, units - head, flags, questions)
-          : run<false, true>(in, out, units - head, flags, questions);
+  const size_t rest = nul ? run<true, true>(in, out, units - head,
+                                            readable - head, flags, questions)
+                          : run<false, true>(in, out, units - head,
+                                             readable - head, flags, questions);
   // The streamed bytes are ordered before whatever the caller does next.
   _mm_sfence();
   return head + rest;

@@ -34,6 +34,9 @@ struct Flags {
   bool non_identical_policy;  // unmappable characters go to the policy
   bool stop_at_nul;           // string mode without CONV_IGNORE_NULL
   bool restore_hex;           // 'I' and 'N' may begin a notation
+  // The units of input from `in` on, at least `units` (the output may have
+  // room for fewer): how far ahead a kernel may ask for input to be fetched.
+  size_t input_units;
 };
 
 // Converts units [0, units) of `in` into `out` and returns how many were

@@ -140,6 +140,7 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
           (behavior & CONV_NON_IDENTICAL_MASK) != 0,
           stop_at_nul,
           (behavior & CONV_RESTORE_HEX_MASK) != 0,
+          inleft / kUnit,
       };
       uint64_t questions = 0;
       const size_t done = kernel(in, out, units, flags, questions);
