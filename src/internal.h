@@ -42,7 +42,7 @@ namespace vok {
 // ordinary characters: none (every character by the character-by-character
 // path), one of the kernels, or the best kernel this build and CPU offer,
 // which is what _icv_iconv takes. Every way must give the same results.
-enum class Path { kCharacters, kScalar, kAvx2, kBest };
+enum class Path { kCharacters, kScalar, kAvx2, kAvx512, kBest };
 
 // Whether this build can take `path` on this CPU.
 bool path_available(Path path);

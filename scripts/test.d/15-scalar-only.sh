@@ -17,7 +17,7 @@ if [ ${#modules[@]} -eq 0 ]; then
   exit 1
 fi
 for so in "${modules[@]}"; do
-  if nm "$so" | grep -q vok_cpu_has_avx2; then
+  if nm "$so" | grep -q vok_cpu_has_; then
     echo "scalar-only build: $so still holds the CPU probe" >&2
     exit 1
   fi

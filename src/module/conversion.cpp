@@ -7,8 +7,9 @@
 #include "module/pck_map.h"
 #include "utf32_input/utf32_loop.h"
 
-#if VOK_HAVE_AVX2_KERNEL
+#if VOK_HAVE_X86_KERNELS
 extern "C" int vok_cpu_has_avx2(void);
+extern "C" int vok_cpu_has_avx512(void);
 #endif
 
 namespace vok {
@@ -30,14 +31,22 @@ struct PckTarget {
       case Path::kScalar:
         return kernels::scalar_kernel;
       case Path::kAvx2:
-      case Path::kBest:
-#if VOK_HAVE_AVX2_KERNEL
-        if (path == Path::kBest && units < kernels::kChunk) {
-          return kernels::scalar_kernel;
-        }
+#if VOK_HAVE_X86_KERNELS
         if (vok_cpu_has_avx2() != 0) return kernels::avx2_kernel;
 #endif
-        return path == Path::kBest ? kernels::scalar_kernel : nullptr;
+        return nullptr;
+      case Path::kAvx512:
+#if VOK_HAVE_X86_KERNELS
+        if (vok_cpu_has_avx512() != 0) return kernels::avx512_kernel;
+#endif
+        return nullptr;
+      case Path::kBest:
+#if VOK_HAVE_X86_KERNELS
+        if (units < kernels::kChunk) return kernels::scalar_kernel;
+        if (vok_cpu_has_avx512() != 0) return kernels::avx512_kernel;
+        if (vok_cpu_has_avx2() != 0) return kernels::avx2_kernel;
+#endif
+        return kernels::scalar_kernel;
     }
     return nullptr;
   }
@@ -52,8 +61,14 @@ bool path_available(Path path) {
     case Path::kBest:
       return true;
     case Path::kAvx2:
-#if VOK_HAVE_AVX2_KERNEL
+#if VOK_HAVE_X86_KERNELS
       return vok_cpu_has_avx2() != 0;
+#else
+      return false;
+#endif
+    case Path::kAvx512:
+#if VOK_HAVE_X86_KERNELS
+      return vok_cpu_has_avx512() != 0;
 #else
       return false;
 #endif

@@ -1,7 +1,8 @@
 // The fast-path kernels of the UTF-32 to PCK conversion loop, over the flat
-// BMP -> pckwchar table: the portable one and, on x86-64, the AVX2 one. What
-// a kernel does and may not do is said in utf32_input/utf32_kernel.h; the
-// lookup blocks here rely on every pckwchar being below 0x4000.
+// BMP -> pckwchar table: the portable one and, on x86-64, the AVX2 and
+// AVX-512 ones. What a kernel does and may not do is said in
+// utf32_input/utf32_kernel.h; the lookup blocks here rely on every pckwchar
+// being below 0x4000.
 #ifndef VOK_MODULE_KERNELS_H
 #define VOK_MODULE_KERNELS_H
 
@@ -12,12 +13,12 @@
 #include "module/pck_map.h"
 #include "utf32_input/utf32_kernel.h"
 
-// The AVX2 kernel exists on x86-64 unless the build leaves vector kernels
-// out.
+// The x86 vector kernels (AVX2, AVX-512) exist on x86-64 unless the build
+// leaves them out.
 #if defined(__x86_64__) && !defined(VOK_SCALAR_ONLY)
-#define VOK_HAVE_AVX2_KERNEL 1
+#define VOK_HAVE_X86_KERNELS 1
 #else
-#define VOK_HAVE_AVX2_KERNEL 0
+#define VOK_HAVE_X86_KERNELS 0
 #endif
 
 namespace vok::kernels {
@@ -36,9 +37,11 @@ constexpr size_t kBlock = 8;  // units of one unrolled lookup
 
 size_t scalar_kernel(const unsigned char *in, unsigned char *out, size_t units,
                      const Flags &flags, uint64_t &questions);
-#if VOK_HAVE_AVX2_KERNEL
+#if VOK_HAVE_X86_KERNELS
 size_t avx2_kernel(const unsigned char *in, unsigned char *out, size_t units,
                    const Flags &flags, uint64_t &questions);
+size_t avx512_kernel(const unsigned char *in, unsigned char *out, size_t units,
+                     const Flags &flags, uint64_t &questions);
 #endif
 
 // The flat BMP -> pckwchar table as the shared kernel routines take it.

@@ -33,7 +33,9 @@ struct EucTarget {
 
 }  // namespace
 
-bool euc_path_available(Path path) { return path != Path::kAvx2; }
+bool euc_path_available(Path path) {
+  return path != Path::kAvx2 && path != Path::kAvx512;
+}
 
 size_t euc_convert(icv_state *cd, char **inbuf, size_t *inbytesleft,
                    char **outbuf, size_t *outbytesleft, Path path) {

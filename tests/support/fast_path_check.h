@@ -42,7 +42,8 @@ struct Observed {
 // the portable one alone).
 inline std::vector<vok::Path> kernels(Available available) {
   std::vector<vok::Path> k;
-  for (vok::Path p : {vok::Path::kScalar, vok::Path::kAvx2, vok::Path::kBest}) {
+  for (vok::Path p : {vok::Path::kScalar, vok::Path::kAvx2, vok::Path::kAvx512,
+                      vok::Path::kBest}) {
     if (available(p)) k.push_back(p);
   }
   return k;

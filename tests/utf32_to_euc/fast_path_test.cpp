@@ -26,6 +26,7 @@ TEST(EucFastPath, OnlyThePortableKernel) {
   EXPECT_TRUE(vok::euc_path_available(vok::Path::kScalar));
   EXPECT_TRUE(vok::euc_path_available(vok::Path::kBest));
   EXPECT_FALSE(vok::euc_path_available(vok::Path::kAvx2));
+  EXPECT_FALSE(vok::euc_path_available(vok::Path::kAvx512));
 }
 
 }  // namespace
