@@ -5,9 +5,9 @@
 // exceeds the room and nothing past the reported output is touched, a
 // failure leaves the cursors at the start of the failing unit, a success
 // returns the running count. Every call is repeated on copies of the
-// descriptor through the character-by-character path and through the
-// portable kernel (the call itself takes the best kernel of the CPU), which
-// must both do exactly the same. The stream as a whole must come out as one
+// descriptor through the character-by-character path and through every
+// kernel the CPU offers (the call itself takes the best of them), which
+// must all do exactly the same. The stream as a whole must come out as one
 // call over the whole input gives it, where splitting cannot legitimately
 // change the outcome.
 //
@@ -27,10 +27,12 @@ namespace {
 // The module's conversion with the path as an argument.
 #ifdef FUZZ_EUC_FORWARD
 constexpr auto kConvert = vok::euc_convert;
+constexpr auto kAvailable = vok::euc_path_available;
 #else
 constexpr auto kConvert =
     static_cast<size_t (*)(icv_state *, char **, size_t *, char **, size_t *,
                            vok::Path)>(vok::convert);
+constexpr auto kAvailable = vok::path_available;
 #endif
 
 struct Outcome {
@@ -116,10 +118,11 @@ CallResult checked_call(icv_state *cd, const fz::Bytes &input, size_t room) {
   FUZZ_CHECK(slow_out == outbuf);
   FUZZ_CHECK(std::memcmp(&slow_cd, cd, sizeof slow_cd) == 0);
 
-  // _icv_iconv took the best kernel of this CPU; the portable one, from the
-  // descriptor as it was before the call, must do the same.
-  {
-    const vok::Path path = vok::Path::kScalar;
+  // _icv_iconv took the best kernel of this CPU; every kernel it has, from
+  // the descriptor as it was before the call, must do the same.
+  for (const vok::Path path :
+       {vok::Path::kScalar, vok::Path::kAvx2, vok::Path::kAvx512}) {
+    if (!kAvailable(path)) continue;
     icv_state k_cd = before;
     fz::Bytes k_in = input;
     fz::Bytes k_out(room, kFill);
