@@ -120,8 +120,7 @@ CallResult checked_call(icv_state *cd, const fz::Bytes &input, size_t room) {
 
   // _icv_iconv took the best kernel of this CPU; every kernel it has, from
   // the descriptor as it was before the call, must do the same.
-  for (const vok::Path path :
-       {vok::Path::kScalar, vok::Path::kAvx2, vok::Path::kAvx512}) {
+  for (const vok::Path path : vok::kKernelPaths) {
     if (!kAvailable(path)) continue;
     icv_state k_cd = before;
     fz::Bytes k_in = input;

@@ -44,6 +44,11 @@ namespace vok {
 // which is what _icv_iconv takes. Every way must give the same results.
 enum class Path { kCharacters, kScalar, kAvx2, kAvx512, kBest };
 
+// The kernels one by one, each of which a build and CPU may or may not offer
+// (path_available), for the checks that run every one of them.
+inline constexpr Path kKernelPaths[] = {Path::kScalar, Path::kAvx2,
+                                        Path::kAvx512};
+
 // Whether this build can take `path` on this CPU.
 bool path_available(Path path);
 

@@ -34,7 +34,8 @@ struct EucTarget {
 }  // namespace
 
 bool euc_path_available(Path path) {
-  return path != Path::kAvx2 && path != Path::kAvx512;
+  return path == Path::kCharacters || path == Path::kScalar ||
+         path == Path::kBest;
 }
 
 size_t euc_convert(icv_state *cd, char **inbuf, size_t *inbytesleft,

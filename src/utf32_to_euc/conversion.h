@@ -11,7 +11,7 @@
 namespace vok {
 
 // Whether this module can take `path`: it has the portable kernel only, so
-// Path::kAvx2 and kAvx512 are never available and kBest is the portable kernel.
+// no vector kernel is ever available and kBest is the portable kernel.
 bool euc_path_available(Path path);
 
 size_t euc_convert(icv_state *cd, char **inbuf, size_t *inbytesleft,

@@ -42,10 +42,10 @@ struct Observed {
 // the portable one alone).
 inline std::vector<vok::Path> kernels(Available available) {
   std::vector<vok::Path> k;
-  for (vok::Path p : {vok::Path::kScalar, vok::Path::kAvx2, vok::Path::kAvx512,
-                      vok::Path::kBest}) {
+  for (vok::Path p : vok::kKernelPaths) {
     if (available(p)) k.push_back(p);
   }
+  if (available(vok::Path::kBest)) k.push_back(vok::Path::kBest);
   return k;
 }
 
