@@ -42,22 +42,21 @@ bool output::open(const std::string &path) {
   // its names see the result; so is a file in a folder that cannot take a
   // temporary file, which then goes to the temporary folder.
   bool over = exists && st.st_nlink > 1;
-  std::string temp;
-  fd_ = make_temp(folder_of(target_), &temp);
+  fd_ = make_temp_removed_on_signal(folder_of(target_), &temp_);
   if (fd_ < 0 && exists &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
     over = true;
-    fd_ = make_temp(temp_folder(), &temp);
+    fd_ = make_temp_removed_on_signal(temp_folder(), &temp_);
   }
   if (fd_ < 0) return refuse("cannot open");
   if (over) {
     // Nothing needs its name: unlinked now, it cannot be left behind.
-    unlink(temp.c_str());
+    unlink(temp_.c_str());
+    forget_temp();
+    temp_.clear();
     dest_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     return dest_ >= 0 || refuse("cannot open");
   }
-  temp_ = temp;
-  remove_temp_on_signal(temp_.c_str());
   if (exists) return take_owner_and_mode(fd_, st) || refuse("cannot open");
   mode_t mask = umask(0);
   umask(mask);

@@ -5,10 +5,14 @@
 // other way to learn what to remove.
 #include "temp_removal.h"
 
+#include <errno.h>
+
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "output_file.h"
 
 namespace icvconv {
 
@@ -31,17 +35,25 @@ extern "C" void remove_and_end(int sig) {
 
 }  // namespace
 
-void remove_temp_on_signal(const char *path) {
-  temp_path.store(path);
+int make_temp_removed_on_signal(const std::string &folder, std::string *path) {
   struct sigaction sa = {};
   sa.sa_handler = remove_and_end;
   sigfillset(&sa.sa_mask);
+  sigset_t these, before;
+  sigemptyset(&these);
   for (int sig : kSignals) {
+    sigaddset(&these, sig);
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-      continue;
-    sigaction(sig, &sa, nullptr);
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      sigaction(sig, &sa, nullptr);
   }
+  sigprocmask(SIG_BLOCK, &these, &before);
+  int fd = make_temp(folder, path);
+  if (fd >= 0) temp_path.store(path->c_str());
+  int e = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = e;
+  return fd;
 }
 
 void forget_temp() { temp_path.store(nullptr); }

@@ -4,12 +4,16 @@
 #ifndef ICVCONV_TEMP_REMOVAL_H
 #define ICVCONV_TEMP_REMOVAL_H
 
+#include <string>
+
 namespace icvconv {
 
-// From now on, such a signal unlinks path before it ends the program with
-// its default action. path must stay valid until forget_temp(). Signals
-// that were ignored when the program started stay ignored.
-void remove_temp_on_signal(const char *path);
+// Makes a temporary file as make_temp() does (output_file.h) and from then
+// on, until forget_temp(), such a signal unlinks it before it ends the
+// program with its default action; the signals wait while the file is
+// made, so none comes between. *path must stay as it is until then.
+// Signals that were ignored when the program started stay ignored.
+int make_temp_removed_on_signal(const std::string &folder, std::string *path);
 
 // The temporary file is gone (renamed or removed): a signal only ends the
 // program.
