@@ -37,9 +37,9 @@ int main(int argc, char **argv) {
     setenv("ICV_MODULE_PATH", value.c_str(), 1);
     secs.push_back(bench::median_seconds(opt, {lookup})[0]);
   }
-  std::printf("module lookup against ICV_MODULE_PATH entries%s\n",
-              opt.quick ? "  (--quick: smoke run, timings not meaningful)"
-                        : "");
+  std::printf(
+      "module lookup against ICV_MODULE_PATH entries%s\n",
+      opt.quick ? "  (--quick: smoke run, timings not meaningful)" : "");
   for (size_t i = 0; i < secs.size(); ++i)
     std::printf("  %6d entries  %9.3f ms per icvh_open\n", counts[i],
                 secs[i] * 1e3);
