@@ -50,14 +50,16 @@ std::string temp_folder() {
 }
 
 bool take_owner_and_mode(int fd, const struct stat &st) {
-  mode_t mode = st.st_mode & 07777;
-  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-    // Another user's file: ours, in its group where we may.
-    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-      // Our own group then; the mode is still the old one.
-    }
+  // Another user's file becomes ours, in its group where we may.
+  if (fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Our own group too; the checks below drop what no longer applies.
   }
+  struct stat now;
+  if (fstat(fd, &now) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  if (now.st_uid != st.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+  if (now.st_gid != st.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
   return fchmod(fd, mode) == 0;
 }
 

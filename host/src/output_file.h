@@ -27,8 +27,8 @@ int make_temp(const std::string &folder, std::string *path);
 std::string temp_folder();
 
 // Gives fd the owner and group of st where permitted, and st's mode (the
-// set-user-ID and set-group-ID bits only when the owner was kept). False
-// with errno when the mode cannot be set.
+// set-user-ID and set-group-ID bits only with the owner and the group they
+// belong to). False with errno when the mode cannot be set.
 bool take_owner_and_mode(int fd, const struct stat &st);
 
 // Copies all of from (read from its start) over to (written from its

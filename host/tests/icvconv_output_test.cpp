@@ -153,6 +153,24 @@ TEST(IcvconvOutput, ReplacementKeepsOwnerGroupAndMode) {
   }
 }
 
+TEST(IcvconvOutput, ReplacingAnotherUsersFileDropsItsSetIdBits) {
+  // A user who may write another user's set-user-ID file and its folder
+  // gets a file of their own, without the bits that would run it as them.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a file for another";
+  scratch s;
+  if (run({"--version"}, nullptr, nullptr, drop_privileges).status != 0)
+    GTEST_SKIP() << "icvconv cannot run as uid " << kNobody;
+  const std::string f = s.put("f", kOld), in = s.put("in", kOld);
+  ASSERT_EQ(chown(s.dir.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(f.c_str(), 06666), 0);
+  result r = run(with(kUtf8, {"-o", f, in}), nullptr, nullptr, drop_privileges);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(f), kNew);
+  struct stat st = stat_of(f);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
 TEST(IcvconvOutput, LinksAreWrittenThrough) {
   // -o names a symbolic link (to a file, or dangling), or one of two hard
   // links: the link stays, the file it reaches takes the output, and with
