@@ -6,7 +6,6 @@
 #include "temp_removal.h"
 
 #include <errno.h>
-
 #include <signal.h>
 #include <unistd.h>
 
