@@ -5,6 +5,13 @@
 #   _icv_gconv            installed bridge folder (without DESTDIR)
 #   ICV_GCONV_SYSTEM_DIR  the system's gconv-modules.d
 #   ICV_ICONVCONFIG       iconvconfig, or empty
+# glibc splits the lines of the file at white space and knows no quoting.
+if(_icv_gconv MATCHES "[ \t\r\n]")
+  message(FATAL_ERROR "gconv registration: the bridge folder "
+    "\"${_icv_gconv}\" contains white space, which glibc's gconv-modules "
+    "format cannot hold; install with a prefix without white space or "
+    "configure with ICV_GCONV_SYSTEM=OFF")
+endif()
 set(_icv_src "$ENV{DESTDIR}${_icv_gconv}/gconv-modules")
 if(NOT EXISTS "${_icv_src}")
   message(FATAL_ERROR "gconv registration: ${_icv_src} was not installed")
