@@ -87,6 +87,9 @@ class Descriptor:
         self._lib.icvh_iconv(self._handle, None, None, None, None)
 
     def irreversible(self):
+        """The running count of irreversible conversions. A call that failed
+        does not report it, so an empty call brings it up to date first."""
+        self.run(b"", 0, 0, bytearray())
         return self._lib.icvh_irreversible(self._handle)
 
     def run(self, data, pos, end, sink):
