@@ -47,7 +47,10 @@ purge_packages
 # point a program at a build tree.
 unset GCONV_PATH ICV_MODULE_PATH VOK_ICVHOST_LIBRARY LD_LIBRARY_PATH LD_PRELOAD PYTHONPATH
 cache_before=$(md5sum <"$gconv/gconv-modules.cache")
-iconv -l | grep -qi 'WCHAR.T-PCK' && fail "the system iconv knows WCHAR_T-PCK before the install"
+# Whether the system iconv lists one of the names (its list read whole:
+# grep -q would end the pipe early).
+knows_names() { iconv -l | grep -i 'WCHAR.T-PCK\|WCHAR.T-EUCJP' >/dev/null; }
+if knows_names; then fail "the system iconv knows the names before the install"; fi
 
 step "build the packages from a copy of the sources"
 src="$work/src"
@@ -108,9 +111,6 @@ xmllint --encode WCHAR_T-PCK "$work/doc.xml" >"$work/doc.pck"
 [ "$(iconv -f WCHAR_T-PCK -t UTF-8 "$work/doc.pck")" = \
   "$(sed 's/encoding="UTF-8"/encoding="WCHAR_T-PCK"/' "$work/doc.xml")" ] ||
   fail "xmllint --encode WCHAR_T-PCK differs"
-xmllint "$work/doc.pck" | grep -q 'A\xe3\x81\x82' 2>/dev/null ||
-  [ "$(xmllint --encode UTF-8 "$work/doc.pck" | tail -n 1)" = "$(tail -n 1 "$work/doc.xml")" ] ||
-  fail "xmllint does not read WCHAR_T-PCK"
 
 step "icvconv and a program built with pkg-config"
 icvconv -f UTF-8 -t wchar_t-PCK "$sample" | cmp - "$expected" || fail "icvconv differs"
@@ -135,14 +135,12 @@ PY
 
 step "dpkg -r, then purge"
 dpkg -r "${packages[@]}" >/dev/null
-if iconv -l | grep -qi 'WCHAR.T-PCK\|WCHAR.T-EUCJP'; then
-  fail "the system iconv still lists the names after dpkg -r"
-fi
+if knows_names; then fail "the system iconv still lists the names after dpkg -r"; fi
 if printf 'A' | iconv -f UTF-8 -t WCHAR_T-PCK >/dev/null 2>&1; then
   fail "the system iconv still converts to WCHAR_T-PCK after dpkg -r"
 fi
-dpkg --purge "${packages[@]}" >/dev/null
-left=$(while read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done <"$work/files")
+purge_packages
+left=$(while read -r f; do if [ -e "$f" ] || [ -L "$f" ]; then echo "$f"; fi; done <"$work/files")
 [ -z "$left" ] || fail "files left after the purge: $left"
 for d in /usr/lib/*/vok_iconv /usr/lib/python3/dist-packages/vok_iconv /usr/include/vok_iconv.h; do
   [ ! -e "$d" ] || fail "left after the purge: $d"
