@@ -9,28 +9,12 @@
 
 #include "gconv_step.h"
 
-#define BRIDGE_EXPORT __attribute__((visibility("default")))
-
-BRIDGE_EXPORT int gconv_init(struct __gconv_step *step);
-BRIDGE_EXPORT void gconv_end(struct __gconv_step *step);
-BRIDGE_EXPORT int gconv(struct __gconv_step *step,
-                        struct __gconv_step_data *data,
-                        const unsigned char **inptrp,
-                        const unsigned char *inend, unsigned char **outbufstart,
-                        size_t *irreversible, int do_flush,
-                        int consume_incomplete);
+int gconv(struct __gconv_step *step, struct __gconv_step_data *data,
+          const unsigned char **inptrp, const unsigned char *inend,
+          unsigned char **outbufstart, size_t *irreversible, int do_flush,
+          int consume_incomplete);
 
 /* A unit gives one character, four bytes (or none when dropped). */
 static const vok_step_kind kind = {VOK_STEP_FROM, "INTERNAL", 4, 4, 0, gconv};
 
-int gconv_init(struct __gconv_step *step) { return vok_step_init(step, &kind); }
-
-void gconv_end(struct __gconv_step *step) { vok_step_end(step); }
-
-int gconv(struct __gconv_step *step, struct __gconv_step_data *data,
-          const unsigned char **inptrp, const unsigned char *inend,
-          unsigned char **outbufstart, size_t *irreversible, int do_flush,
-          int consume_incomplete) {
-  return vok_step_gconv(&kind, step, data, inptrp, inend, outbufstart,
-                        irreversible, do_flush, consume_incomplete);
-}
+VOK_STEP_ENTRY_POINTS(kind)
