@@ -42,6 +42,9 @@ all_stages() {
     stage "$(basename "$extra" .sh)"
     bash "$extra"
   done
+
+  stage "python codec"
+  bash scripts/python_tests.sh build
 }
 
 log=$(mktemp)
@@ -50,5 +53,6 @@ all_stages 2>&1 | tee "$log"
 
 # One closing line over every ctest run above.
 awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ {
-       failed += $(NF-4); total += $NF }
+       for (i = 3; i <= NF; i++) if ($i == "failed") failed += $(i-2)
+       total += $NF }
      END { printf "\nall stages: %d passed, %d failed\n", total - failed, failed }' "$log"
