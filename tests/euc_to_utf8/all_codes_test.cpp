@@ -16,6 +16,7 @@
 
 #include "tables/ucs2_to_euc16_table.h"
 #include "test_util.h"
+#include "utf8_output_check.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ using vt::Bytes;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;  // no character
 
-uint32_t utf8_to_cp(const Bytes &b) {
-  if (b.size() == 1) return b[0];
-  if (b.size() == 2) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-  if (b.size() == 3)
-    return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-  return kNone;
-}
+using vt::utf8_output::utf8_to_cp;  // all ones, kNone, for no character
 
 // A legal unit, its euc16 code by the reader's rules and its EUC-JP bytes.
 struct Unit {
@@ -286,30 +281,11 @@ TEST(EucToUtf8AllCodes, IllegalUnitsAreRefused) {
   EXPECT_GT(illegal, sample.size() / 2);
 }
 
-// One stream of every legal unit: the same output as unit by unit, the
-// count of codes without mapping as the result, and under the discard
-// policy the same without the U+FFFD.
+// One stream of every legal unit (utf8_output_check.h).
 TEST(EucToUtf8AllCodes, OneStreamOfEveryLegalUnit) {
-  Bytes in, expected, expected_discard;
-  for (const Unit &u : legal_units()) {
-    vt::Descriptor one;
-    const vt::Call c = vt::iconv_call(one.get(), vt::le32({u.w}), 8);
-    const Bytes b = vt::le32({u.w});
-    in.insert(in.end(), b.begin(), b.end());
-    expected.insert(expected.end(), c.out.begin(), c.out.end());
-    if (c.result == 0)
-      expected_discard.insert(expected_discard.end(), c.out.begin(),
-                              c.out.end());
-  }
-  vt::Descriptor cd;
-  const vt::Call all = vt::iconv_call(cd.get(), in, expected.size());
-  EXPECT_EQ(all.result, 2839u);
-  EXPECT_EQ(all.consumed, in.size());
-  EXPECT_TRUE(all.out == expected);
-  vt::Descriptor discard(CONV_NON_IDENTICAL_DISCARD);
-  const vt::Call d = vt::iconv_call(discard.get(), in, expected.size());
-  EXPECT_EQ(d.result, 2839u);
-  EXPECT_TRUE(d.out == expected_discard);
+  std::vector<uint32_t> units;
+  for (const Unit &u : legal_units()) units.push_back(u.w);
+  vt::utf8_output::expect_one_stream_of_every_legal_unit(units, 18022, 2839);
 }
 
 }  // namespace
