@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "system_iconv.h"
 #include "test_util.h"
 #include "utf8_output_check.h"
 #include "vok_pckwchar.h"
@@ -50,17 +51,7 @@ Bytes sjis_bytes(uint32_t w) {
 
 // glibc's CP932 reading of a code: its code point, or 0 when it has none.
 uint32_t cp932(iconv_t cd, uint32_t w) {
-  Bytes in = sjis_bytes(w);
-  unsigned char out[8];
-  char *ip = reinterpret_cast<char *>(in.data());
-  size_t il = in.size();
-  char *op = reinterpret_cast<char *>(out);
-  size_t ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return 0;
-  if (sizeof out - ol != 4) return 0;
-  return static_cast<uint32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                               out[3] << 24);
+  return vt::one_code_point(vt::system_iconv(cd, sjis_bytes(w)), 0);
 }
 
 // Where the module reads a code differently from glibc's CP932, by
