@@ -63,7 +63,7 @@ cat "${reports[@]}" | awk '
     printf "\n"
     if (missing == "") { print "kernels lacking: -"; exit 0 }
     print "kernels that ran nowhere in this run (a planted fault in them would pass):" missing
-    if (index(missing, "avx512 ("))
+    if (match(missing, /avx512 \([^)]*CPU/))
       print "  no emulator packaged in Debian runs the AVX-512 kernel (README, Tests)"
     exit 1
   }'
