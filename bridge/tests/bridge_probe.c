@@ -504,17 +504,13 @@ static int selftest(void) {
   test_interleaved_descriptors();
   test_threads();
   test_against_module();
-  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
-  return failures ? 1 : 0;
+  return checks_status();
 }
 
 /* ------------------------------------------------------------------------ */
 
 static int direct(int ignore) {
-  buf in = {0};
-  unsigned char tmp[1 << 16];
-  size_t n;
-  while ((n = fread(tmp, 1, sizeof tmp, stdin)) > 0) buf_put(&in, tmp, n);
+  buf in = read_stdin();
   icv_state *cd = _icv_open_attr(ignore ? CONV_DISCARD_MASK : 0, NULL);
   if (cd == (void *)-1) return 2;
   cd->bom_checked = 1;

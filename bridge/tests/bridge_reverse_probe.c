@@ -195,15 +195,11 @@ static int selftest(void) {
   test_drop_before_incomplete();
   test_every_value();
   test_boundaries();
-  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
-  return failures ? 1 : 0;
+  return checks_status();
 }
 
 static int direct(int ignore) {
-  buf in = {0};
-  unsigned char tmp[1 << 16];
-  size_t n;
-  while ((n = fread(tmp, 1, sizeof tmp, stdin)) > 0) buf_put(&in, tmp, n);
+  buf in = read_stdin();
   size_t stop = 0;
   buf out = module_utf8(&in, ignore, &stop);
   fwrite(out.p, 1, out.len, stdout);

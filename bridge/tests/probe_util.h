@@ -49,6 +49,22 @@ static inline void buf_u32(buf *b, uint32_t v) {
   buf_put(b, le, 4);
 }
 
+/* All of standard input. */
+static inline buf read_stdin(void) {
+  buf in = {0};
+  unsigned char tmp[1 << 16];
+  size_t n;
+  while ((n = fread(tmp, 1, sizeof tmp, stdin)) > 0) buf_put(&in, tmp, n);
+  return in;
+}
+
+/* The exit status of a self test: 1 (the count said on stderr) when a
+   check failed, else 0. */
+static inline int checks_status(void) {
+  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
+
 /* One iconv(3) call sequence. */
 typedef struct {
   buf out;
