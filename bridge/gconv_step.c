@@ -57,7 +57,7 @@ static policy policy_of(int flags) {
   return p;
 }
 
-static int step_init(struct __gconv_step *step, const vok_step_kind *kind) {
+int vok_step_init(struct __gconv_step *step, const vok_step_kind *kind) {
   /* The gconv-modules file names this object for one direction only. */
   if (strcmp(step->__from_name, kind->from) != 0 ||
       strcmp(step->__to_name, kind->to) != 0)
@@ -86,7 +86,7 @@ static int step_init(struct __gconv_step *step, const vok_step_kind *kind) {
   return __GCONV_OK;
 }
 
-void gconv_end(struct __gconv_step *step) {
+void vok_step_end(struct __gconv_step *step) {
   _icv_close(step->__data);
   step->__data = NULL;
 }
@@ -232,11 +232,10 @@ static int call_next(const vok_step_kind *kind, struct __gconv_step *step,
                      do_flush, consume_incomplete);
 }
 
-static int step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
-                      struct __gconv_step_data *data,
-                      const unsigned char **inptrp, const unsigned char *inend,
-                      unsigned char **outbufstart, size_t *irreversible,
-                      int do_flush, int consume_incomplete) {
+int vok_step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
+                   struct __gconv_step_data *data, const unsigned char **inptrp,
+                   const unsigned char *inend, unsigned char **outbufstart,
+                   size_t *irreversible, int do_flush, int consume_incomplete) {
   int is_last = (data->__flags & __GCONV_IS_LAST) != 0;
 
   if (do_flush) {
@@ -327,16 +326,4 @@ static int step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
   }
   errno = saved_errno;
   return status;
-}
-
-int gconv_init(struct __gconv_step *step) {
-  return step_init(step, &vok_this_step);
-}
-
-int gconv(struct __gconv_step *step, struct __gconv_step_data *data,
-          const unsigned char **inptrp, const unsigned char *inend,
-          unsigned char **outbufstart, size_t *irreversible, int do_flush,
-          int consume_incomplete) {
-  return step_gconv(&vok_this_step, step, data, inptrp, inend, outbufstart,
-                    irreversible, do_flush, consume_incomplete);
 }

@@ -1,10 +1,8 @@
 /*
  * glibc's conversion-step protocol over one module of the family, shared by
  * the bridges of both directions.  Each bridge object links its own module
- * and compiles gconv_step.c with it, so the module entry points called there
- * are that module's.  The object's direction source (utf32_to_wchar_gconv.c
- * or wchar_to_utf8_gconv.c) defines vok_this_step; gconv_step.c exports the
- * three entry points glibc looks up over it.
+ * and compiles this file with it, so the module entry points called here are
+ * that module's.
  */
 #ifndef VOK_GCONV_STEP_H
 #define VOK_GCONV_STEP_H
@@ -26,21 +24,32 @@ typedef struct vok_step_kind {
   __gconv_fct self;
 } vok_step_kind;
 
-/* This object's step, defined by its direction source.  The step names
-   come from the build (VOK_STEP_FROM, VOK_STEP_TO), which writes the same
-   names into the object's gconv-modules line. */
-extern const vok_step_kind vok_this_step;
+int vok_step_init(struct __gconv_step *step, const vok_step_kind *kind);
+void vok_step_end(struct __gconv_step *step);
+int vok_step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
+                   struct __gconv_step_data *data, const unsigned char **inptrp,
+                   const unsigned char *inend, unsigned char **outbufstart,
+                   size_t *irreversible, int do_flush, int consume_incomplete);
 
-#define VOK_BRIDGE_EXPORT __attribute__((visibility("default")))
-
-/* The entry points glibc looks up in the object. */
-VOK_BRIDGE_EXPORT int gconv_init(struct __gconv_step *step);
-VOK_BRIDGE_EXPORT void gconv_end(struct __gconv_step *step);
-VOK_BRIDGE_EXPORT int gconv(struct __gconv_step *step,
-                            struct __gconv_step_data *data,
-                            const unsigned char **inptrp,
-                            const unsigned char *inend,
-                            unsigned char **outbufstart, size_t *irreversible,
-                            int do_flush, int consume_incomplete);
+/* The three entry points glibc looks up in a step object, exported and
+   forwarded to the functions above for `kind`, which names the object's
+   gconv as its `self`. */
+#define VOK_STEP_ENTRY_POINTS(kind)                                      \
+  __attribute__((visibility("default"))) int gconv(                      \
+      struct __gconv_step *step, struct __gconv_step_data *data,         \
+      const unsigned char **inptrp, const unsigned char *inend,          \
+      unsigned char **outbufstart, size_t *irreversible, int do_flush,   \
+      int consume_incomplete) {                                          \
+    return vok_step_gconv(&kind, step, data, inptrp, inend, outbufstart, \
+                          irreversible, do_flush, consume_incomplete);   \
+  }                                                                      \
+  __attribute__((visibility("default"))) int gconv_init(                 \
+      struct __gconv_step *step) {                                       \
+    return vok_step_init(step, &kind);                                   \
+  }                                                                      \
+  __attribute__((visibility("default"))) void gconv_end(                 \
+      struct __gconv_step *step) {                                       \
+    vok_step_end(step);                                                  \
+  }
 
 #endif /* VOK_GCONV_STEP_H */

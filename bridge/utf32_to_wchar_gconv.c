@@ -5,9 +5,17 @@
  * that the object links; gconv_step.c adapts glibc's step protocol to the
  * module's entry points.
  */
+#include <gconv.h>
+
 #include "gconv_step.h"
+
+int gconv(struct __gconv_step *step, struct __gconv_step_data *data,
+          const unsigned char **inptrp, const unsigned char *inend,
+          unsigned char **outbufstart, size_t *irreversible, int do_flush,
+          int consume_incomplete);
 
 /* Every unit gives one wide character; the module counts a character
    without a code in the locale before it writes its '?'. */
-const vok_step_kind vok_this_step = {VOK_STEP_FROM, VOK_STEP_TO, 4, 4, 1,
-                                     gconv};
+static const vok_step_kind kind = {VOK_STEP_FROM, VOK_STEP_TO, 4, 4, 1, gconv};
+
+VOK_STEP_ENTRY_POINTS(kind)
