@@ -9,15 +9,18 @@
 namespace {
 
 TEST(EucFastPath, SameObservablesAsTheCharacterByCharacterPath) {
-  vt::fast_path::same_observables(vok::euc_convert, vok::euc_path_available);
+  vt::fast_path::same_observables(vok::euc_convert, vok::euc_path_available,
+                                  "utf32_to_euc");
 }
 
 TEST(EucFastPath, EveryBmpValueInEveryKernel) {
-  vt::fast_path::every_bmp_value(vok::euc_convert, vok::euc_path_available);
+  vt::fast_path::every_bmp_value(vok::euc_convert, vok::euc_path_available,
+                                 "utf32_to_euc");
 }
 
 TEST(EucFastPath, KernelsStayInsideTheirBuffers) {
-  vt::fast_path::stay_inside_buffers(vok::euc_convert, vok::euc_path_available);
+  vt::fast_path::stay_inside_buffers(vok::euc_convert, vok::euc_path_available,
+                                     "utf32_to_euc");
 }
 
 // The portable kernel is the best this module has, on every CPU.
