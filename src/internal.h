@@ -1,6 +1,9 @@
-// Declarations shared by the three source units but not exported from the
-// shared object: the module's own routines that the tests reach through the
-// internal static library.
+// What the units of every module share but do not export from the shared
+// object: the shared layer's internal helpers, and the routines of the
+// rooms (doc/adding-a-module.md) that the shared
+// layer, the tests and the host's --explain view reach through a module's
+// internal static library. Declarations only: nothing here includes a
+// module's room.
 #ifndef VOK_INTERNAL_H
 #define VOK_INTERNAL_H
 
@@ -15,10 +18,13 @@
 
 extern "C" {
 
-// Each module's own unit: the descriptor reset of its conversion.
+// Shared layer (common/descriptor.cpp): the descriptor reset of every
+// module, as _icv_open_attr and the end-of-input call make it: byte order
+// as before the first unit (little-endian, no mark seen) and the module's
+// replacement character.
 VOK_LOCAL void _icv_reset_unicode(icv_state *cd);
 
-// Own unit of the modules that read UTF-32: the UTF-32 reader.
+// UTF-32 input room (utf32_input/): the UTF-32 reader.
 VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
                                size_t *inbytesleft, unsigned char **outbuf,
                                size_t *outbytesleft, icv_state *cd);
@@ -28,44 +34,30 @@ VOK_LOCAL ssize_t read_unicode(uint32_t *code, unsigned char **inbuf,
 VOK_LOCAL ssize_t write_unicode(uint32_t code, unsigned char **outbuf,
                                 size_t *outbytesleft, icv_state *cd);
 
-// Own unit of the modules that read UTF-32: Unicode (BMP) -> euc16.
+// Wide-character output room (wchar_output/): Unicode (BMP) -> euc16, the
+// first mapping step of every wide-character target.
 VOK_LOCAL uint16_t _vok_ucs2_to_euc16(uint16_t code);
 
-// UTF-32 to PCK module unit: the IBM extension search.
+// PCK target room (pck_target/): the IBM extension search.
 VOK_LOCAL uint16_t lookuptbl(uint16_t jis212);
 
 }  // extern "C"
 
 namespace vok {
 
-// The ways the conversion behind _icv_iconv can take through runs of
-// ordinary characters: none (every character by the character-by-character
-// path), one of the kernels, or the best kernel this build and CPU offer,
-// which is what _icv_iconv takes. Every way must give the same results.
-enum class Path { kCharacters, kScalar, kAvx2, kAvx512, kBest };
+// The replacement character of the module's output: what its reset puts in
+// cd->replacement_char. Defined once by the module's output room, next to
+// its hook bindings ('?' for wide characters, U+FFFD for UTF-8).
+VOK_LOCAL extern const uint32_t kReplacementChar;
 
-// The kernels one by one, each of which a build and CPU may or may not offer
-// (path_available), for the checks that run every one of them.
-inline constexpr Path kKernelPaths[] = {Path::kScalar, Path::kAvx2,
-                                        Path::kAvx512};
-
-// Whether this build can take `path` on this CPU.
-bool path_available(Path path);
-
-size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
-               size_t *outbytesleft, Path path);
-
-// With fast false every character takes the character-by-character path.
-inline size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                      char **outbuf, size_t *outbytesleft, bool fast) {
-  return convert(cd, inbuf, inbytesleft, outbuf, outbytesleft,
-                 fast ? Path::kBest : Path::kCharacters);
-}
+// U+FFFD, the replacement character of Unicode output; the UTF-8 writer
+// counts each one it writes.
+inline constexpr uint32_t kUnicodeReplacement = 0xFFFD;
 
 // The six characters of the hex notation of one byte: a two-letter marker,
 // two hyphens and two upper-case hexadecimal digits, high digit first.
 struct HexNotation {
-  unsigned char ch[6];
+  unsigned char ch[VOK_NOTATION_UNITS];
 };
 
 constexpr unsigned char hex_digit(unsigned v) {
@@ -135,11 +127,10 @@ constexpr int hex_value(uint32_t c) {
 }
 
 // A 32-bit value stored least significant byte first, at any alignment.
-inline uint32_t load_le32(const unsigned char *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+constexpr uint32_t load_le32(const unsigned char *p) {
+  return vok_load_le32(p);
 }
-inline uint32_t load_be32(const unsigned char *p) {
+constexpr uint32_t load_be32(const unsigned char *p) {
   return static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[2]) << 8 |
          static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[0]) << 24;
 }
@@ -159,7 +150,7 @@ constexpr bool utf32_illegal(uint32_t v) {
 
 // Which notation, if any, six decoded units spell: the byte it names, or -1.
 // The restorers of wide-character and UTF-32 input accept both markers.
-constexpr int notation_byte(const uint32_t (&u)[6]) {
+constexpr int notation_byte(const uint32_t (&u)[VOK_NOTATION_UNITS]) {
   const bool il = u[0] == 'I' && u[1] == 'L';
   const bool ni = u[0] == 'N' && u[1] == 'I';
   if (!(il || ni) || u[2] != '-' || u[3] != '-') return -1;
@@ -177,12 +168,13 @@ constexpr int notation_byte(const uint32_t (&u)[6]) {
 inline ssize_t restore_hex_units(unsigned char **inbuf, size_t *inbytesleft,
                                  unsigned char **outbuf, size_t *outbytesleft,
                                  bool little_endian) {
-  constexpr size_t kRest = 5 * 4;
+  constexpr size_t kRest = VOK_NOTATION_BYTES - VOK_UNIT_BYTES;
   if (*inbytesleft < kRest) return 0;
-  const unsigned char *p = *inbuf - 4;
-  uint32_t u[6];
-  for (size_t i = 0; i < 6; ++i) {
-    u[i] = little_endian ? load_le32(p + 4 * i) : load_be32(p + 4 * i);
+  const unsigned char *p = *inbuf - VOK_UNIT_BYTES;
+  uint32_t u[VOK_NOTATION_UNITS];
+  for (size_t i = 0; i < VOK_NOTATION_UNITS; ++i) {
+    const unsigned char *q = p + VOK_UNIT_BYTES * i;
+    u[i] = little_endian ? load_le32(q) : load_be32(q);
   }
   const int byte = notation_byte(u);
   if (byte < 0) return 0;

@@ -21,11 +21,6 @@ namespace {
 
 // Room kept free for one line.
 
-uint32_t le32(const unsigned char *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 class explain_stage final : public stage {
  public:
   explain_stage(icvh_t cd, int behavior, bool host_mark, bool euc)
@@ -137,7 +132,7 @@ std::string explain_stage::written(const unsigned char *p, size_t n) {
     return s;
   }
   if (n == 4) {
-    uint32_t v = le32(p);
+    uint32_t v = vok_load_le32(p);
     if (euc_)
       snprintf(b, sizeof b, "eucwchar 0x%08X  code set %d", v,
                explain_euc_codeset(v));
@@ -151,7 +146,7 @@ std::string explain_stage::written(const unsigned char *p, size_t n) {
   std::string text = "\"";
   bool ascii = true;
   for (size_t i = 0; i < n; i += 4) {
-    uint32_t v = le32(p + i);
+    uint32_t v = vok_load_le32(p + i);
     if (v < 0x20 || v > 0x7E) ascii = false;
     text += static_cast<char>(v & 0x7F);
   }
@@ -159,7 +154,7 @@ std::string explain_stage::written(const unsigned char *p, size_t n) {
   if (ascii) return text;
   std::string s = euc_ ? "eucwchars" : "pckwchars";
   for (size_t i = 0; i < n; i += 4) {
-    snprintf(b, sizeof b, " 0x%04X", le32(p + i));
+    snprintf(b, sizeof b, " 0x%04X", vok_load_le32(p + i));
     s += b;
   }
   return s;
@@ -208,14 +203,15 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
       uint32_t v = 0;
       explain_reader::kind k = reader_.read(p, &v);
       bool notation = false;
-      if (k == explain_reader::kChar && restore && (v == 'I' || v == 'N')) {
-        if (avail < 24 && !end) return s;
-        if (avail >= 24 && reader_.notation(p) >= 0) notation = true;
+      if (k == explain_reader::kChar && restore && vok_may_start_notation(v)) {
+        if (avail < VOK_NOTATION_BYTES && !end) return s;
+        if (avail >= VOK_NOTATION_BYTES && reader_.notation(p) >= 0)
+          notation = true;
       }
       if (notation) {
-        count = 24;
+        count = VOK_NOTATION_BYTES;
         line = "\"";
-        for (size_t i = 0; i < 24; i += 4) {
+        for (size_t i = 0; i < VOK_NOTATION_BYTES; i += VOK_UNIT_BYTES) {
           uint32_t u = 0;
           reader_.read(p + i, &u);
           line += static_cast<char>(u);

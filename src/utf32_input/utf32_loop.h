@@ -28,27 +28,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/path.h"
 #include "internal.h"
+#include "utf32_input/byte_order_mark.h"
 #include "utf32_input/utf32_kernel.h"
+#include "wchar_output/wchar_output.h"
 
 namespace vok::utf32_input {
 
-// Most output one unit can make through the policies of these modules: four
-// hex notations of 24 bytes.
-constexpr size_t kScratchSize = 4 * 24;
+// Most output one unit can make through the policies of these modules: a
+// hex notation of each of its bytes.
+constexpr size_t kScratchSize = VOK_UNIT_BYTES * VOK_NOTATION_BYTES;
 
-// Writes one wide character, four bytes, least significant first; nothing
-// at all when fewer than four bytes of room are left.
-inline bool write_unit(unsigned char *&out, size_t &outleft, uint32_t v) {
-  if (outleft < kUnit) {
-    errno = E2BIG;
-    return false;
-  }
-  store_le32(out, v);
-  out += kUnit;
-  outleft -= kUnit;
-  return true;
-}
+using wchar_output::write_unit;
 
 // Converts the code point u (delivered by the reader, so legal) at the
 // working cursors. Returns false with errno set when it cannot be output.
@@ -94,7 +86,6 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, Path path) {
   if (inbuf == nullptr || *inbuf == nullptr) {
     _icv_reset_unicode(cd);
-    cd->replacement_char = '?';
     return 0;
   }
   auto *in = reinterpret_cast<unsigned char *>(*inbuf);
@@ -119,9 +110,9 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
     // mark is consumed and settles the order; any other unit is an
     // ordinary one, converted below.
     cd->bom_checked = 1;
-    const uint32_t first = load_be32(in);
-    if (first == 0x0000FEFFu || first == 0xFFFE0000u) {
-      cd->little_endian = first == 0xFFFE0000u ? 1 : 0;
+    const int mark = byte_order_mark(in);
+    if (mark != kNoMark) {
+      cd->little_endian = static_cast<uint32_t>(mark);
       in += kUnit;
       inleft -= kUnit;
       commit();

@@ -1,12 +1,11 @@
-// Readers of EUC and PCK wide-character input, and the builder of EUC wide
-// characters. Input units are four bytes, least significant first, at any
-// alignment. Illegal units, an incomplete tail and hex notation go through
-// the policy layer the same way as in the UTF-32 reader.
+// Readers of EUC and PCK wide-character input. Input units are four bytes,
+// least significant first, at any alignment. Illegal units, an incomplete tail
+// and hex notation go through the policy layer the same way as in the UTF-32
+// reader.
 #include <cerrno>
 
 #include "internal.h"
 #include "wchar/euc_unit.h"
-#include "wchar/eucwchar.h"
 #include "wchar/pck_unit.h"
 
 namespace {
@@ -90,10 +89,6 @@ ssize_t read_wchar(Decoder decode, uint16_t *code, unsigned char **inbuf,
 }  // namespace
 
 extern "C" {
-
-uint32_t __get_eucwchar(int codeset, int byte1, int byte2) {
-  return vok::eucwchar(codeset, byte1, byte2);
-}
 
 ssize_t __read_eucwchar(uint16_t *code, unsigned char **inbuf,
                         size_t *inbytesleft, unsigned char **outbuf,

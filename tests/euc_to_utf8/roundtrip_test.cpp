@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "euc_target/euc_map.h"
 #include "test_util.h"
-#include "utf32_to_euc/euc_map.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../robust/guard.h"
+#include "common/path.h"
 #include "internal.h"
 #include "test_util.h"
 

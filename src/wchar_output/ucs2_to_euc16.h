@@ -1,8 +1,9 @@
-// Unicode (BMP) -> euc16, the first mapping step of every module that reads
-// UTF-32: the generated two-level table, looked up at compile time or run
-// time alike.
-#ifndef VOK_UTF32_INPUT_UCS2_TO_EUC16_H
-#define VOK_UTF32_INPUT_UCS2_TO_EUC16_H
+// Unicode (BMP) -> euc16, the first mapping step of every wide-character
+// target (pck_target/, euc_target/), whatever Unicode form the module reads:
+// the generated two-level table, looked up at compile time or run time
+// alike.
+#ifndef VOK_WCHAR_OUTPUT_UCS2_TO_EUC16_H
+#define VOK_WCHAR_OUTPUT_UCS2_TO_EUC16_H
 
 #include <cstdint>
 
@@ -19,4 +20,4 @@ constexpr uint16_t ucs2_to_euc16(uint16_t code) {
 
 }  // namespace vok
 
-#endif  // VOK_UTF32_INPUT_UCS2_TO_EUC16_H
+#endif  // VOK_WCHAR_OUTPUT_UCS2_TO_EUC16_H

@@ -1,14 +1,13 @@
-// The flat BMP -> eucwchar table of the UTF-32 to EUC wide-character
-// conversion, computed at compile time from the Unicode to euc16 table and
-// the class rules of euc_map.h.
+// The flat BMP -> eucwchar table of the EUC target, computed at compile
+// time from the Unicode to euc16 table and the class rules of euc_map.h.
 #include <array>
 #include <cstdint>
 #include <utility>
 
+#include "euc_target/euc_map.h"
 #include "internal.h"
 #include "tables/flat_bmp.h"
-#include "utf32_input/ucs2_to_euc16.h"
-#include "utf32_to_euc/euc_map.h"
+#include "wchar_output/ucs2_to_euc16.h"
 
 namespace vok {
 namespace {
@@ -20,17 +19,9 @@ constexpr uint32_t flat_entry(unsigned u) {
   return euc16_to_eucwchar(e);
 }
 
-// Computed in 16 parts of 4096 code points, one constant expression each,
-// to stay within the compilers' constexpr step limits.
 template <unsigned Part>
-constexpr std::array<uint32_t, 4096> make_flat_part() {
-  std::array<uint32_t, 4096> t{};
-  for (unsigned i = 0; i < 4096; ++i) t[i] = flat_entry(Part * 4096 + i);
-  return t;
-}
-
-template <unsigned Part>
-constexpr std::array<uint32_t, 4096> kFlatPart = make_flat_part<Part>();
+constexpr std::array<uint32_t, kFlatPartSize> kFlatPart =
+    flat_bmp_part<uint32_t, flat_entry, Part>();
 
 }  // namespace
 

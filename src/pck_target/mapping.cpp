@@ -1,11 +1,11 @@
-// Character mapping lookups of the module unit: the IBM extension search and
-// the flat BMP -> pckwchar table of the fast path.
+// Character mapping lookups of the PCK target: the IBM extension search and
+// the flat BMP -> pckwchar table of the fast-path kernels.
 #include <array>
 #include <cstdint>
 #include <utility>
 
 #include "internal.h"
-#include "module/pck_map.h"
+#include "pck_target/pck_map.h"
 #include "tables/flat_bmp.h"
 
 extern "C" {
@@ -30,17 +30,9 @@ constexpr uint16_t flat_entry(unsigned u) {
   return static_cast<uint16_t>(w);
 }
 
-// The table is computed in 16 parts of 4096 code points, one constant
-// expression each, to stay within the compilers' constexpr step limits.
 template <unsigned Part>
-constexpr std::array<uint16_t, 4096> make_flat_part() {
-  std::array<uint16_t, 4096> t{};
-  for (unsigned i = 0; i < 4096; ++i) t[i] = flat_entry(Part * 4096 + i);
-  return t;
-}
-
-template <unsigned Part>
-constexpr std::array<uint16_t, 4096> kFlatPart = make_flat_part<Part>();
+constexpr std::array<uint16_t, kFlatPartSize> kFlatPart =
+    flat_bmp_part<uint16_t, flat_entry, Part>();
 
 template <unsigned Part>
 constexpr bool flat_part_is_sound() {
