@@ -18,7 +18,7 @@
 
 extern "C" {
 
-// Shared layer (common/descriptor.cpp): the descriptor reset of every
+// Shared layer (common/open_reset.cpp): the descriptor reset of every
 // module, as _icv_open_attr and the end-of-input call make it: byte order
 // as before the first unit (little-endian, no mark seen) and the module's
 // replacement character.
@@ -53,6 +53,53 @@ VOK_LOCAL extern const uint32_t kReplacementChar;
 // U+FFFD, the replacement character of Unicode output; the UTF-8 writer
 // counts each one it writes.
 inline constexpr uint32_t kUnicodeReplacement = 0xFFFD;
+
+// One call of a module's conversion loop: the caller's four cursors and
+// their working copies. The loop works on the copies and stores them back
+// (commit) after every unit or run it completes, so that between calls and
+// after a failure the caller's cursors stand at the first unit not done.
+struct LoopCall {
+  char **inbuf;
+  size_t *inbytesleft;
+  char **outbuf;
+  size_t *outbytesleft;
+  unsigned char *in;
+  size_t inleft;
+  unsigned char *out;
+  size_t outleft;
+
+  LoopCall(char **ib, size_t *il, char **ob, size_t *ol)
+      : inbuf(ib),
+        inbytesleft(il),
+        outbuf(ob),
+        outbytesleft(ol),
+        in(reinterpret_cast<unsigned char *>(*ib)),
+        inleft(*il),
+        out(reinterpret_cast<unsigned char *>(*ob)),
+        outleft(*ol) {}
+
+  void commit() const {
+    *inbuf = reinterpret_cast<char *>(in);
+    *inbytesleft = inleft;
+    *outbuf = reinterpret_cast<char *>(out);
+    *outbytesleft = outleft;
+  }
+};
+
+// Whether the call is the end-of-input one (a null inbuf or *inbuf), which
+// resets the descriptor and writes nothing (no output form of the family
+// has a shift state).
+inline bool end_of_input(icv_state *cd, char **inbuf) {
+  if (inbuf != nullptr && *inbuf != nullptr) return false;
+  _icv_reset_unicode(cd);
+  return true;
+}
+
+// Whether a NUL character ends the conversion (and stays unconsumed):
+// string mode without CONV_IGNORE_NULL.
+inline bool stops_at_nul(const icv_state *cd) {
+  return cd->string_mode == 1 && (cd->behavior & CONV_IGNORE_NULL) == 0;
+}
 
 // The six characters of the hex notation of one byte: a two-letter marker,
 // two hyphens and two upper-case hexadecimal digits, high digit first.

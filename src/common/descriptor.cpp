@@ -1,7 +1,5 @@
-// Descriptor allocation, opening and reset, control requests and release,
-// shared by every module of the family. What differs between modules, the
-// replacement character, comes from the module's output room
-// (kReplacementChar).
+// Descriptor allocation, control requests and release, shared by every
+// module of the family (opening and reset: open_reset.cpp).
 #include <cerrno>
 #include <cstdlib>
 
@@ -25,19 +23,6 @@ icv_state *__icv_open_attr(int behavior) {
   cd->indicator = 0;
   cd->string_mode = 0;
   cd->esc_history = nullptr;
-  return cd;
-}
-
-void _icv_reset_unicode(icv_state *cd) {
-  cd->little_endian = 1;
-  cd->bom_checked = 0;
-  cd->replacement_char = vok::kReplacementChar;
-}
-
-void *_icv_open_attr(int behavior, void * /*ignored*/) {
-  icv_state *cd = __icv_open_attr(behavior);
-  if (cd == reinterpret_cast<icv_state *>(-1)) return cd;
-  _icv_reset_unicode(cd);
   return cd;
 }
 

@@ -12,12 +12,8 @@
 namespace vok {
 namespace {
 
-constexpr uint32_t flat_entry(unsigned u) {
-  if (utf32_illegal(u)) return kFlatEucIllegal;
-  const uint16_t e = ucs2_to_euc16(static_cast<uint16_t>(u));
-  if (e == 0xFFFFu) return kFlatNoEuc;
-  return euc16_to_eucwchar(e);
-}
+constexpr auto flat_entry =
+    flat_target_entry<uint32_t, kFlatEucIllegal, kFlatNoEuc, euc16_to_eucwchar>;
 
 template <unsigned Part>
 constexpr std::array<uint32_t, kFlatPartSize> kFlatPart =

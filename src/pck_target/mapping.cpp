@@ -17,10 +17,8 @@ uint16_t lookuptbl(uint16_t jis212) { return vok::ibmext_lookup(jis212); }
 namespace vok {
 namespace {
 
-constexpr uint16_t flat_entry(unsigned u) {
-  if (utf32_illegal(u)) return kFlatIllegal;
-  const uint16_t e = ucs2_to_euc16(static_cast<uint16_t>(u));
-  if (e == 0xFFFFu) return kFlatNoPck;
+// The flat entry of an euc16 code.
+constexpr uint16_t flat_pck(uint16_t e) {
   const uint32_t w = euc16_to_pckwchar(e);
   if (w == kNoPckCode) return kFlatNoPck;
   // Every pckwchar the table reaches is below 0x3C7A; anything at or above
@@ -29,6 +27,9 @@ constexpr uint16_t flat_entry(unsigned u) {
   if (w >= kFlatUnitLimit) return 0;
   return static_cast<uint16_t>(w);
 }
+
+constexpr auto flat_entry =
+    flat_target_entry<uint16_t, kFlatIllegal, kFlatNoPck, flat_pck>;
 
 template <unsigned Part>
 constexpr std::array<uint16_t, kFlatPartSize> kFlatPart =

@@ -50,34 +50,22 @@ using Reader = ssize_t (*)(uint16_t *code, unsigned char **inbuf,
 template <class Source>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, Path path) {
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    // End of input: the output has no shift state, so a reset writes
-    // nothing.
-    _icv_reset_unicode(cd);
-    return 0;
-  }
-  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
-  size_t inleft = *inbytesleft;
-  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
-  size_t outleft = *outbytesleft;
-  const bool stop_at_nul =
-      cd->string_mode == 1 && (cd->behavior & CONV_IGNORE_NULL) == 0;
+  if (end_of_input(cd, inbuf)) return 0;
+  LoopCall c(inbuf, inbytesleft, outbuf, outbytesleft);
+  const bool stop_at_nul = stops_at_nul(cd);
   const Flags flags{(cd->behavior & CONV_RESTORE_HEX_MASK) != 0, stop_at_nul};
-  const Kernel kernel = Source::kernel(path, inleft / kUnit);
+  const Kernel kernel = Source::kernel(path, c.inleft / kUnit);
 
-  while (inleft > 0) {
+  while (c.inleft > 0) {
     if (kernel != nullptr) {
-      kernel(in, inleft, out, outleft, flags);
-      *inbuf = reinterpret_cast<char *>(in);
-      *inbytesleft = inleft;
-      *outbuf = reinterpret_cast<char *>(out);
-      *outbytesleft = outleft;
-      if (inleft == 0) break;
+      kernel(c.in, c.inleft, c.out, c.outleft, flags);
+      c.commit();
+      if (c.inleft == 0) break;
     }
     uint16_t code = 0;
     const ssize_t r = with_room<kScratchSize>(
-        out, outleft, [&](unsigned char **o, size_t *ol) {
-          return Source::read(&code, &in, &inleft, o, ol, cd);
+        c.out, c.outleft, [&](unsigned char **o, size_t *ol) {
+          return Source::read(&code, &c.in, &c.inleft, o, ol, cd);
         });
     if (r == -1) return static_cast<size_t>(-1);
     if (r == static_cast<ssize_t>(kUnit)) {
@@ -86,29 +74,26 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
       if (code == 0 && stop_at_nul) return cd->irreversible_count;
       const uint16_t u = Source::decode(code);
       if (u != kNoMapping) {
-        if (write_unicode(u, &out, &outleft, cd) == -1) {
+        if (write_unicode(u, &c.out, &c.outleft, cd) == -1) {
           return static_cast<size_t>(-1);
         }
       } else if ((cd->behavior & CONV_NON_IDENTICAL_MASK) != 0) {
         // A legal code without a Unicode character: the policy reports the
         // unit's four bytes, which lie just before the input pointer.
         if (with_room<kScratchSize>(
-                out, outleft, [&](unsigned char **o, size_t *ol) {
-                  return __icv_non_identical(&in, o, ol, cd,
+                c.out, c.outleft, [&](unsigned char **o, size_t *ol) {
+                  return __icv_non_identical(&c.in, o, ol, cd,
                                              static_cast<int>(kUnit));
                 }) == -1) {
           return static_cast<size_t>(-1);
         }
-      } else if (write_unicode(kReplacementCharacter, &out, &outleft, cd) ==
+      } else if (write_unicode(kReplacementCharacter, &c.out, &c.outleft, cd) ==
                  -1) {
         // U+FFFD is counted by the writer, only once it is written.
         return static_cast<size_t>(-1);
       }
     }
-    *inbuf = reinterpret_cast<char *>(in);
-    *inbytesleft = inleft;
-    *outbuf = reinterpret_cast<char *>(out);
-    *outbytesleft = outleft;
+    c.commit();
   }
   return cd->irreversible_count;
 }
