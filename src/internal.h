@@ -188,6 +188,57 @@ inline void store_le32(unsigned char *p, uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
+// The whole of a hex encoder whose characters are kWidth bytes each, least
+// significant first (1 for bytes and for UTF-8, whose six characters are
+// ASCII; VOK_UNIT_BYTES for wide characters): begin_hex_notation, then the
+// six characters of the notation of `byte`; the output cursors stored on
+// success.
+template <size_t kWidth>
+ssize_t write_hex_notation(unsigned char byte, unsigned char **inbuf,
+                           unsigned char **outbuf, size_t *outbytesleft,
+                           icv_state *cd, int flag) {
+  constexpr size_t kBytes = VOK_NOTATION_UNITS * kWidth;
+  unsigned char *out = *outbuf;
+  size_t outleft = *outbytesleft;
+  if (!begin_hex_notation(inbuf, out, outleft, cd, flag, kBytes)) return -1;
+  const HexNotation n = hex_notation(byte, flag_is_non_identical(flag));
+  for (unsigned char c : n.ch) {
+    if constexpr (kWidth == 1) {
+      *out = c;
+    } else {
+      static_assert(kWidth == VOK_UNIT_BYTES);
+      store_le32(out, c);
+    }
+    out += kWidth;
+  }
+  *outbuf = out;
+  *outbytesleft = outleft - kBytes;
+  return 0;
+}
+
+// What every reader of four-byte units does with fewer than VOK_UNIT_BYTES
+// bytes left: without CONV_REPLACE_INVALID they stay in the input until the
+// caller brings the rest (-1, EINVAL); with it they are passed over and
+// replaced through __icv_invalid (0, the cursors stored; -1 when the
+// replacement does not fit).
+inline ssize_t incomplete_unit(unsigned char **inbuf, size_t *inbytesleft,
+                               unsigned char **outbuf, size_t *outbytesleft,
+                               icv_state *cd) {
+  if ((cd->behavior & CONV_REPLACE_INVALID) == 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  unsigned char *in = *inbuf + *inbytesleft;
+  unsigned char *out = *outbuf;
+  size_t outleft = *outbytesleft;
+  if (__icv_invalid(&in, &out, &outleft, cd) == -1) return -1;
+  *inbuf = in;
+  *inbytesleft = 0;
+  *outbuf = out;
+  *outbytesleft = outleft;
+  return 0;
+}
+
 // Values that are not valid UTF-32: the byte-swapped mark 0xFFFE0000,
 // U+FFFE, U+FFFF, anything above U+10FFFF and the surrogates.
 constexpr bool utf32_illegal(uint32_t v) {

@@ -36,16 +36,7 @@ ssize_t read_unicode(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
   };
 
   if (n < kUnit) {
-    // An incomplete unit stays in the input until the caller brings the
-    // rest, unless the caller asked for it to be replaced.
-    if ((behavior & CONV_REPLACE_INVALID) == 0) {
-      errno = EINVAL;
-      return -1;
-    }
-    in += n;
-    if (__icv_invalid(&in, &out, &outleft, cd) == -1) return -1;
-    store(0);
-    return 0;
+    return vok::incomplete_unit(inbuf, inbytesleft, outbuf, outbytesleft, cd);
   }
 
   in += kUnit;
