@@ -80,7 +80,7 @@ void explain_reader::reset() { _icv_reset_unicode(cd_); }
 
 explain_reader::kind explain_reader::read(const unsigned char *p,
                                           uint32_t *value) {
-  unsigned char unit[4] = {p[0], p[1], p[2], p[3]};
+  unsigned char unit[VOK_UNIT_BYTES] = {p[0], p[1], p[2], p[3]};
   unsigned char *in = unit;
   size_t inleft = sizeof unit;
   unsigned char out[8];

@@ -89,7 +89,7 @@ std::string wide_explain_stage::written(const char *p, size_t n, bool counted) {
     size_t ol = sizeof cps;
     iconv(utf32_, nullptr, nullptr, nullptr, nullptr);
     if (iconv(utf32_, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0)
-      count = (sizeof cps - ol) / 4;
+      count = (sizeof cps - ol) / kUnit;
   }
   char b[64];
   if (count == 1) {
