@@ -126,7 +126,8 @@ ICVH_EXPORT int icvh_list(int (*fn)(const char *from, const char *to,
  * Reports the module search path in order: calls `fn` once for each folder
  * searched, with `note` NULL, and once for each ICV_MODULE_PATH entry that
  * is not used, with `note` saying why (for a -v view). Returns the number of
- * folders searched, or -1 when `fn` returns non-zero.
+ * folders searched, or -1 when `fn` returns non-zero, or -1 with errno
+ * ENOMEM.
  */
 ICVH_EXPORT int icvh_search_path(int (*fn)(const char *dir, const char *note,
                                            void *ctx),

@@ -120,11 +120,11 @@ int main(int argc, char **argv) {
         continue;
       }
     }
+    // Standard output appended to an input would read its own output
+    // until the disk is full.
     if (out.same(fd)) {
-      prog.message(
-          "cannot convert %s onto itself (its folder is not "
-          "writable)",
-          name.c_str());
+      prog.message("cannot convert %s: input file is output file",
+                   name.c_str());
       if (fd != 0) close(fd);
       status = kFatal;
       continue;

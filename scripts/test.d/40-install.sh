@@ -56,7 +56,27 @@ GCONV_PATH="$work/sysgconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT "$sample" |
 DESTDIR="$dest" cmake --build "$build" --target uninstall >/dev/null
 left=$(find "$dest" -type f | head -5)
 [ -z "$left" ] || fail "uninstall left files: $left"
-cmake -S "$src" -B "$build" -DICV_GCONV_SYSTEM=OFF >/dev/null
+
+# glibc splits the drop-in's lines at white space and has no quoting: a
+# prefix with a space is refused, at install and at configure time.
+step "system registration refuses a prefix with white space"
+# CMake wraps its messages: line breaks and indents read as one space.
+if out=$(DESTDIR="$dest" cmake --install "$build" --prefix "/opt/vo k" 2>&1 |
+  tr -s ' \n' ' '; exit "${PIPESTATUS[0]}"); then
+  fail "install with prefix '/opt/vo k' and the drop-in succeeded"
+fi
+[[ $out == *'"/opt/vo k/lib/vok_iconv/gconv" contains white space'* ]] ||
+  fail "install with a space in the prefix: $out"
+[ ! -e "$dropin" ] || fail "a drop-in was written for '/opt/vo k': $(cat "$dropin")"
+rm -rf "$dest"
+if out=$(cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="/usr/lo cal" 2>&1 |
+  tr -s ' \n' ' '; exit "${PIPESTATUS[0]}"); then
+  fail "configure with prefix '/usr/lo cal' and the drop-in succeeded"
+fi
+[[ $out == *'"/usr/lo cal/lib/vok_iconv/gconv" contains white space'* ]] ||
+  fail "configure with a space in the prefix: $out"
+cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="$configured" \
+  -DICV_GCONV_SYSTEM=OFF >/dev/null
 
 step "install into $prefix, move the build tree away"
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -10,22 +10,26 @@ namespace {
 
 TEST(FastPath, SameObservablesAsTheCharacterByCharacterPath) {
   vt::fast_path::same_observables(vok::utf32_to_pck::convert,
-                                  vok::utf32_to_pck::path_available);
+                                  vok::utf32_to_pck::path_available,
+                                  "utf32_to_pck");
 }
 
 TEST(FastPath, EveryBmpValueInEveryKernel) {
   vt::fast_path::every_bmp_value(vok::utf32_to_pck::convert,
-                                 vok::utf32_to_pck::path_available);
+                                 vok::utf32_to_pck::path_available,
+                                 "utf32_to_pck");
 }
 
 TEST(FastPath, KernelsStayInsideTheirBuffers) {
   vt::fast_path::stay_inside_buffers(vok::utf32_to_pck::convert,
-                                     vok::utf32_to_pck::path_available);
+                                     vok::utf32_to_pck::path_available,
+                                     "utf32_to_pck");
 }
 
 TEST(FastPath, LongRunsStopExactly) {
   vt::fast_path::long_runs_stop_exactly(vok::utf32_to_pck::convert,
-                                        vok::utf32_to_pck::path_available);
+                                        vok::utf32_to_pck::path_available,
+                                        "utf32_to_pck");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // against its unit-by-unit path through the shared reader: random streams
 // of every kind of unit, every behaviour bit, string mode, random rooms and
 // input cuts. Every observable must agree: result, errno after a failure,
-// the four cursors, the whole output buffer and the count.
+// the four cursors, the whole output buffer and the count. The fast path has
+// one kernel, the portable one, reported as the kernel of the module's set
+// that ran (kernel_report.h).
 #ifndef VOK_TEST_FAST_PATH_DIFF_H
 #define VOK_TEST_FAST_PATH_DIFF_H
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "common/path.h"
+#include "kernel_report.h"
 #include "test_util.h"
 
 namespace vt {
@@ -66,7 +69,10 @@ inline Outcome run_conversion(Conversion convert, const Bytes &input,
 }
 
 inline void expect_fast_path_agrees(Conversion convert, const UnitMix &mix,
-                                    uint32_t seed, int iterations = 4000) {
+                                    const char *kernel_set, uint32_t seed,
+                                    int iterations = 4000) {
+  ASSERT_TRUE(kernel_report::record(kernel_set, {"scalar"}))
+      << kernel_set << " is not registered in kernel_report.h";
   std::mt19937 rng(seed);
   for (int iter = 0; iter < iterations; ++iter) {
     Bytes input;

@@ -10,17 +10,20 @@ namespace {
 
 TEST(EucFastPath, SameObservablesAsTheCharacterByCharacterPath) {
   vt::fast_path::same_observables(vok::utf32_to_euc::convert,
-                                  vok::utf32_to_euc::path_available);
+                                  vok::utf32_to_euc::path_available,
+                                  "utf32_to_euc");
 }
 
 TEST(EucFastPath, EveryBmpValueInEveryKernel) {
   vt::fast_path::every_bmp_value(vok::utf32_to_euc::convert,
-                                 vok::utf32_to_euc::path_available);
+                                 vok::utf32_to_euc::path_available,
+                                 "utf32_to_euc");
 }
 
 TEST(EucFastPath, KernelsStayInsideTheirBuffers) {
   vt::fast_path::stay_inside_buffers(vok::utf32_to_euc::convert,
-                                     vok::utf32_to_euc::path_available);
+                                     vok::utf32_to_euc::path_available,
+                                     "utf32_to_euc");
 }
 
 // The portable kernel is the best this module has, on every CPU.
