@@ -21,6 +21,8 @@
 #include "kernel_report.h"
 #ifdef FUZZ_EUC_FORWARD
 #include "utf32_to_euc/conversion.h"
+#else
+#include "utf32_to_pck/conversion.h"
 #endif
 
 namespace {
@@ -28,14 +30,12 @@ namespace {
 // The module's conversion with the path as an argument, and its kernel
 // set (kernel_report.h).
 #ifdef FUZZ_EUC_FORWARD
-constexpr auto kConvert = vok::euc_convert;
-constexpr auto kAvailable = vok::euc_path_available;
+constexpr auto kConvert = vok::utf32_to_euc::convert;
+constexpr auto kAvailable = vok::utf32_to_euc::path_available;
 constexpr const char *kKernelSet = "utf32_to_euc";
 #else
-constexpr auto kConvert =
-    static_cast<size_t (*)(icv_state *, char **, size_t *, char **, size_t *,
-                           vok::Path)>(vok::convert);
-constexpr auto kAvailable = vok::path_available;
+constexpr auto kConvert = vok::utf32_to_pck::convert;
+constexpr auto kAvailable = vok::utf32_to_pck::path_available;
 constexpr const char *kKernelSet = "utf32_to_pck";
 #endif
 

@@ -111,8 +111,8 @@ size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
   char *sop = reinterpret_cast<char *>(slow_out.data());
   size_t soutleft = room;
   errno = 0;
-  const size_t sres =
-      vok::pck_to_utf8(&slow_cd, &sip, &sinleft, &sop, &soutleft, false);
+  const size_t sres = vok::pck_to_utf8::convert(
+      &slow_cd, &sip, &sinleft, &sop, &soutleft, vok::Path::kCharacters);
   const int serr = errno;
 #endif
 

@@ -126,6 +126,38 @@ extern "C" {
 /* Flag bit of the hex encoders: the byte continues a notation run. */
 #define HEX_CONTINUATION 0x10
 
+/* ---- Unit and notation geometry ------------------------------------- */
+/* The one statement of the shapes every module and host relies on. A UTF-32
+   unit and a wide character are VOK_UNIT_BYTES bytes; a hex notation of one
+   byte is VOK_NOTATION_UNITS characters (IL--XX or NI--XX), so
+   VOK_NOTATION_BYTES bytes in four-byte units; a reader looks for one only
+   at a unit for which vok_may_start_notation holds. Wide characters are
+   stored least significant byte first (vok_load_le32). */
+#define VOK_UNIT_BYTES 4
+#define VOK_NOTATION_UNITS 6
+#define VOK_NOTATION_BYTES (VOK_NOTATION_UNITS * VOK_UNIT_BYTES)
+
+#ifdef __cplusplus
+#define VOK_GEOMETRY_FN static inline constexpr
+#else
+#define VOK_GEOMETRY_FN static inline
+#endif
+
+/* Whether a decoded unit may begin a hex notation: 'I' (of "IL") or 'N' (of
+   "NI"). */
+VOK_GEOMETRY_FN int vok_may_start_notation(uint32_t unit) {
+  return unit == 'I' || unit == 'N';
+}
+
+/* A four-byte value stored least significant byte first, at any alignment. */
+VOK_GEOMETRY_FN uint32_t vok_load_le32(const unsigned char *p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
+         (uint32_t)p[3] << 24;
+}
+
+#undef VOK_GEOMETRY_FN
+/* ---- End of the unit and notation geometry --------------------------- */
+
 /* Recent input bytes, oldest first, for repeating escape sequences. */
 typedef struct esc_history_buf {
   unsigned char buf[8];

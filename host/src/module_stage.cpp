@@ -25,7 +25,7 @@ bool hex_digit(unsigned char v) {
 bool cut_notation(const unsigned char *p, size_t len, size_t w, bool be) {
   // A whole one is seen by the module; a cut first character is kept back
   // by the module itself as incomplete.
-  if (len >= 6 * w || len < w) return false;
+  if (len >= VOK_NOTATION_UNITS * w || len < w) return false;
   for (const char *tmpl : {"IL--", "NI--"}) {
     bool ok = true;
     for (size_t b = 0; b < len && ok; ++b) {
@@ -195,10 +195,11 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end) {
   size_t tu = 0;
   while (tu < n) {
     size_t k = 0;
-    if (restore && n - tu >= 6 * w &&
-        (cut_notation(p + tu, 6 * w - 1, w, false) ||
-         cut_notation(p + tu, 6 * w - 1, w, true)))
-      k = 6 * w;
+    const size_t notation = VOK_NOTATION_UNITS * w;
+    if (restore && n - tu >= notation &&
+        (cut_notation(p + tu, notation - 1, w, false) ||
+         cut_notation(p + tu, notation - 1, w, true)))
+      k = notation;
     step t;
     unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {

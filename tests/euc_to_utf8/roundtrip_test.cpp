@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "euc_target/euc_map.h"
 #include "system_iconv.h"
 #include "test_util.h"
-#include "utf32_to_euc/euc_map.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "internal.h"
-#include "module/pck_map.h"
+#include "pck_target/pck_map.h"
 #include "reference_differences.h"
 #include "vok_pckwchar.h"
 

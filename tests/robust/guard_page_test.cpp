@@ -12,6 +12,7 @@
 #include "fast_path_check.h"
 #include "guard.h"
 #include "test_util.h"
+#include "utf32_to_pck/conversion.h"
 
 namespace {
 
@@ -162,8 +163,8 @@ TEST(GuardPage, LongRuns) {
   for (size_t n = 0; n <= 40; ++n) lengths.push_back(n);
   lengths.push_back(kBig - 1);
   lengths.push_back(kBig);
-  for (const vok::Path path :
-       vt::fast_path::kernels(vok::path_available, "utf32_to_pck")) {
+  for (const vok::Path path : vt::fast_path::kernels(
+           vok::utf32_to_pck::path_available, "utf32_to_pck")) {
     SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(path));
     for (size_t units : lengths) {
       for (uint32_t last : {0u, 0x1F600u, 0xD800u, 0x49u}) {
@@ -176,7 +177,8 @@ TEST(GuardPage, LongRuns) {
             char *op = reinterpret_cast<char *>(out_page.start());
             size_t inleft = in.size();
             size_t outleft = out_page.size();
-            vok::convert(ample.get(), &ip, &inleft, &op, &outleft, path);
+            vok::utf32_to_pck::convert(ample.get(), &ip, &inleft, &op, &outleft,
+                                       path);
             return out_page.size() - outleft;
           }();
           ASSERT_GE(needed, units * 4);
@@ -190,7 +192,8 @@ TEST(GuardPage, LongRuns) {
             char *op = reinterpret_cast<char *>(out_page.end() - room);
             size_t inleft = in.size();
             size_t outleft = room;
-            vok::convert(d.get(), &ip, &inleft, &op, &outleft, path);
+            vok::utf32_to_pck::convert(d.get(), &ip, &inleft, &op, &outleft,
+                                       path);
             // Short of room, every whole character before the last fits.
             EXPECT_EQ(room - outleft,
                       room < needed ? std::min(room / 4, units) * 4 : needed)

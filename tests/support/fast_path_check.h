@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../robust/guard.h"
+#include "common/path.h"
 #include "internal.h"
 #include "kernel_report.h"
 #include "test_util.h"

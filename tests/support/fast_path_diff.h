@@ -15,14 +15,15 @@
 #include <random>
 #include <vector>
 
+#include "common/path.h"
 #include "kernel_report.h"
 #include "test_util.h"
 
 namespace vt {
 
-// The conversion behind a module's _icv_iconv, with the fast path on or off.
-using Conversion = size_t (*)(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                              char **outbuf, size_t *outbytesleft, bool fast);
+// The conversion behind a module's _icv_iconv, with the path as an argument
+// (its seam); fast takes the best path, else the unit-by-unit one.
+using Conversion = vok::Convert *;
 
 // What the streams are made of: units of every kind (mapped, without
 // mapping, illegal, notation letters, NUL), the mapped units of one, two
@@ -55,7 +56,8 @@ inline Outcome run_conversion(Conversion convert, const Bytes &input,
   size_t ol = room;
   errno = 0;
   Outcome o{};
-  o.result = convert(cd.get(), &ip, &il, &op, &ol, fast);
+  o.result = convert(cd.get(), &ip, &il, &op, &ol,
+                     fast ? vok::Path::kBest : vok::Path::kCharacters);
   o.err = o.result == kFail ? errno : 0;
   o.inleft = il;
   o.outleft = ol;

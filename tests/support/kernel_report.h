@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path.h"
 #include "internal.h"
 
 namespace vt::kernel_report {

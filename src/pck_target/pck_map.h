@@ -1,17 +1,17 @@
-// Character mapping of the module: Unicode (BMP) -> euc16 -> PCK code ->
-// pckwchar. Everything here is constexpr over constant tables, so the same
-// code serves the conversion loop, the exported __get_pckwchar and the flat
-// BMP table that mapping.cpp computes at compile time.
-#ifndef VOK_MODULE_PCK_MAP_H
-#define VOK_MODULE_PCK_MAP_H
+// Character mapping of the PCK target: Unicode (BMP) -> euc16 -> PCK code
+// -> pckwchar. Everything here is constexpr over constant tables, so the
+// same code serves every conversion loop with this target and the flat BMP
+// table that mapping.cpp computes at compile time.
+#ifndef VOK_PCK_TARGET_PCK_MAP_H
+#define VOK_PCK_TARGET_PCK_MAP_H
 
 #include <array>
 #include <cstdint>
 
 #include "tables/ibmext_kana_tables.h"
 #include "tables/jis_tables.h"
-#include "utf32_input/ucs2_to_euc16.h"
-#include "vok_pckwchar.h"
+#include "wchar/pckwchar.h"
+#include "wchar_output/ucs2_to_euc16.h"
 
 namespace vok {
 
@@ -27,18 +27,6 @@ inline constexpr uint32_t kNoPckCode = 0xFFFFFFFEu;
 inline constexpr uint16_t kFlatUnitLimit = 0x4000;
 inline constexpr uint16_t kFlatNoPck = 0x8000 | 0x3F;
 inline constexpr uint16_t kFlatIllegal = 0xFFFF;
-
-// The pckwchar of a PCK code. Types 0 (ASCII) and 1 (half-width katakana)
-// take the low byte of b1 and ignore b2; any other type joins the low bytes
-// of b1 (lead) and b2 (trail) into a two-byte code. Two-byte codes outside
-// 0x8140..0x9FFC and 0xE040..0xFCFC give all ones; the trail byte itself is
-// not validated.
-constexpr uint32_t pckwchar(unsigned type, int b1, int b2) {
-  const uint32_t lead = static_cast<uint32_t>(b1) & 0xFFu;
-  if (type == 0 || type == 1) return lead;
-  return vok_sjis2_to_pckwchar((lead << 8) |
-                               (static_cast<uint32_t>(b2) & 0xFFu));
-}
 
 // Shift_JIS code of entry i of sjtoibmext.
 constexpr uint16_t sjtoibmext_code(unsigned i) {
@@ -111,4 +99,4 @@ extern const uint16_t ucs2_to_pckwchar_flat[65536];
 
 }  // namespace vok
 
-#endif  // VOK_MODULE_PCK_MAP_H
+#endif  // VOK_PCK_TARGET_PCK_MAP_H

@@ -5,7 +5,7 @@
 // hosts of either byte order.
 #include <cstring>
 
-#include "module/kernels.h"
+#include "pck_target/kernels.h"
 
 namespace vok::kernels {
 namespace {

@@ -1,36 +1,23 @@
-// The flat BMP -> eucwchar table of the UTF-32 to EUC wide-character
-// conversion, computed at compile time from the Unicode to euc16 table and
-// the class rules of euc_map.h.
+// The flat BMP -> eucwchar table of the EUC target, computed at compile
+// time from the Unicode to euc16 table and the class rules of euc_map.h.
 #include <array>
 #include <cstdint>
 #include <utility>
 
+#include "euc_target/euc_map.h"
 #include "internal.h"
 #include "tables/flat_bmp.h"
-#include "utf32_input/ucs2_to_euc16.h"
-#include "utf32_to_euc/euc_map.h"
+#include "wchar_output/ucs2_to_euc16.h"
 
 namespace vok {
 namespace {
 
-constexpr uint32_t flat_entry(unsigned u) {
-  if (utf32_illegal(u)) return kFlatEucIllegal;
-  const uint16_t e = ucs2_to_euc16(static_cast<uint16_t>(u));
-  if (e == 0xFFFFu) return kFlatNoEuc;
-  return euc16_to_eucwchar(e);
-}
-
-// Computed in 16 parts of 4096 code points, one constant expression each,
-// to stay within the compilers' constexpr step limits.
-template <unsigned Part>
-constexpr std::array<uint32_t, 4096> make_flat_part() {
-  std::array<uint32_t, 4096> t{};
-  for (unsigned i = 0; i < 4096; ++i) t[i] = flat_entry(Part * 4096 + i);
-  return t;
-}
+constexpr auto flat_entry =
+    flat_target_entry<uint32_t, kFlatEucIllegal, kFlatNoEuc, euc16_to_eucwchar>;
 
 template <unsigned Part>
-constexpr std::array<uint32_t, 4096> kFlatPart = make_flat_part<Part>();
+constexpr std::array<uint32_t, kFlatPartSize> kFlatPart =
+    flat_bmp_part<uint32_t, flat_entry, Part>();
 
 }  // namespace
 

@@ -4,10 +4,10 @@
 // more than a store, and the blocks that substitute or go unit by unit.
 // Compiled for AVX2; the AVX-512 kernel's functions, whose targets include
 // it, inline them.
-#ifndef VOK_MODULE_AVX2_BLOCKS_H
-#define VOK_MODULE_AVX2_BLOCKS_H
+#ifndef VOK_PCK_TARGET_AVX2_BLOCKS_H
+#define VOK_PCK_TARGET_AVX2_BLOCKS_H
 
-#include "module/kernels.h"
+#include "pck_target/kernels.h"
 
 #if VOK_HAVE_X86_KERNELS
 #include <immintrin.h>
@@ -209,4 +209,4 @@ size_t vector_kernel(const unsigned char *in, unsigned char *out, size_t units,
 }  // namespace vok::kernels::x86
 
 #endif  // VOK_HAVE_X86_KERNELS
-#endif  // VOK_MODULE_AVX2_BLOCKS_H
+#endif  // VOK_PCK_TARGET_AVX2_BLOCKS_H

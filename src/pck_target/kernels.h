@@ -1,16 +1,16 @@
-// The fast-path kernels of the UTF-32 to PCK conversion loop, over the flat
-// BMP -> pckwchar table: the portable one and, on x86-64, the AVX2 and
-// AVX-512 ones. What a kernel does and may not do is said in
+// The PCK target's fast-path kernels for UTF-32 input, over the flat BMP ->
+// pckwchar table: the portable one and, on x86-64, the AVX2 and AVX-512
+// ones. What a kernel does and may not do is said in
 // utf32_input/utf32_kernel.h; the lookup blocks here rely on every pckwchar
 // being below 0x4000.
-#ifndef VOK_MODULE_KERNELS_H
-#define VOK_MODULE_KERNELS_H
+#ifndef VOK_PCK_TARGET_KERNELS_H
+#define VOK_PCK_TARGET_KERNELS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "module/pck_map.h"
+#include "pck_target/pck_map.h"
 #include "utf32_input/utf32_kernel.h"
 
 // The x86 vector kernels (AVX2, AVX-512) exist on x86-64 unless the build
@@ -165,4 +165,4 @@ inline bool lookup_block(const unsigned char *in, unsigned char *out,
 
 }  // namespace vok::kernels
 
-#endif  // VOK_MODULE_KERNELS_H
+#endif  // VOK_PCK_TARGET_KERNELS_H

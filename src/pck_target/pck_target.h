@@ -1,11 +1,18 @@
-// The conversion loop of the UTF-32 to PCK wide-character module: the loop
-// of the modules that read UTF-32 (utf32_input/utf32_loop.h) with PCK wide
-// characters as its target, and the choice of the fast-path kernel
-// (kernels.h).
-#include "internal.h"
-#include "module/kernels.h"
-#include "module/pck_map.h"
-#include "utf32_input/utf32_loop.h"
+// The PCK wide characters as the output target of a conversion loop from
+// Unicode: the mapping of an euc16 code (pck_map.h), and the fast-path
+// kernels over the flat BMP -> pckwchar table with the choice among them
+// (kernels.h). The loop of the UTF-32 input room (utf32_input/utf32_loop.h)
+// takes it as its Target; another input room uses the same mapping and
+// flat table.
+#ifndef VOK_PCK_TARGET_PCK_TARGET_H
+#define VOK_PCK_TARGET_PCK_TARGET_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/path.h"
+#include "pck_target/kernels.h"
+#include "pck_target/pck_map.h"
 
 #if VOK_HAVE_X86_KERNELS
 extern "C" int vok_cpu_has_avx2(void);
@@ -13,7 +20,6 @@ extern "C" int vok_cpu_has_avx512(void);
 #endif
 
 namespace vok {
-namespace {
 
 struct PckTarget {
   static constexpr uint32_t kNoCode = kNoPckCode;
@@ -50,42 +56,15 @@ struct PckTarget {
     }
     return nullptr;
   }
-};
 
-}  // namespace
-
-bool path_available(Path path) {
-  switch (path) {
-    case Path::kCharacters:
-    case Path::kScalar:
-    case Path::kBest:
-      return true;
-    case Path::kAvx2:
-#if VOK_HAVE_X86_KERNELS
-      return vok_cpu_has_avx2() != 0;
-#else
-      return false;
-#endif
-    case Path::kAvx512:
-#if VOK_HAVE_X86_KERNELS
-      return vok_cpu_has_avx512() != 0;
-#else
-      return false;
-#endif
+  // Whether this build can take `path` on this CPU: the ways kernel() can
+  // give a kernel for, and the character-by-character one.
+  static bool path_available(Path path) {
+    return path == Path::kCharacters ||
+           kernel(path, kernels::kChunk) != nullptr;
   }
-  return false;
-}
-
-size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
-               size_t *outbytesleft, Path path) {
-  return utf32_input::convert<PckTarget>(cd, inbuf, inbytesleft, outbuf,
-                                         outbytesleft, path);
-}
+};
 
 }  // namespace vok
 
-extern "C" size_t _icv_iconv(void *cd, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  return vok::convert(static_cast<icv_state *>(cd), inbuf, inbytesleft, outbuf,
-                      outbytesleft, vok::Path::kBest);
-}
+#endif  // VOK_PCK_TARGET_PCK_TARGET_H

@@ -1,11 +1,11 @@
-// Character mapping lookups of the module unit: the IBM extension search and
-// the flat BMP -> pckwchar table of the fast path.
+// Character mapping lookups of the PCK target: the IBM extension search and
+// the flat BMP -> pckwchar table of the fast-path kernels.
 #include <array>
 #include <cstdint>
 #include <utility>
 
 #include "internal.h"
-#include "module/pck_map.h"
+#include "pck_target/pck_map.h"
 #include "tables/flat_bmp.h"
 
 extern "C" {
@@ -17,10 +17,8 @@ uint16_t lookuptbl(uint16_t jis212) { return vok::ibmext_lookup(jis212); }
 namespace vok {
 namespace {
 
-constexpr uint16_t flat_entry(unsigned u) {
-  if (utf32_illegal(u)) return kFlatIllegal;
-  const uint16_t e = ucs2_to_euc16(static_cast<uint16_t>(u));
-  if (e == 0xFFFFu) return kFlatNoPck;
+// The flat entry of an euc16 code.
+constexpr uint16_t flat_pck(uint16_t e) {
   const uint32_t w = euc16_to_pckwchar(e);
   if (w == kNoPckCode) return kFlatNoPck;
   // Every pckwchar the table reaches is below 0x3C7A; anything at or above
@@ -30,17 +28,12 @@ constexpr uint16_t flat_entry(unsigned u) {
   return static_cast<uint16_t>(w);
 }
 
-// The table is computed in 16 parts of 4096 code points, one constant
-// expression each, to stay within the compilers' constexpr step limits.
-template <unsigned Part>
-constexpr std::array<uint16_t, 4096> make_flat_part() {
-  std::array<uint16_t, 4096> t{};
-  for (unsigned i = 0; i < 4096; ++i) t[i] = flat_entry(Part * 4096 + i);
-  return t;
-}
+constexpr auto flat_entry =
+    flat_target_entry<uint16_t, kFlatIllegal, kFlatNoPck, flat_pck>;
 
 template <unsigned Part>
-constexpr std::array<uint16_t, 4096> kFlatPart = make_flat_part<Part>();
+constexpr std::array<uint16_t, kFlatPartSize> kFlatPart =
+    flat_bmp_part<uint16_t, flat_entry, Part>();
 
 template <unsigned Part>
 constexpr bool flat_part_is_sound() {

@@ -9,7 +9,7 @@
 // PCK code only, were slower on the CPUs measured (their latency is not
 // hidden), and so were scalar lookups paired into 64-bit words (a quarter
 // more instructions per unit).
-#include "module/avx2_blocks.h"
+#include "pck_target/avx2_blocks.h"
 
 #if VOK_HAVE_X86_KERNELS
 namespace vok::kernels {

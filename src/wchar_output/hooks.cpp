@@ -1,7 +1,14 @@
-// The policy layer reaches the output encoding only through these two hooks;
-// the modules that read UTF-32 write wide characters (PCK or EUC), so they go
-// to the wide-character encoders. Part of the own unit of each such module.
+// The bindings of every module that writes the wide characters of a
+// Japanese locale (PCK or EUC): the policy layer reaches the output only
+// through the two hooks, which go to the wide-character encoders, and the
+// descriptor's replacement character is '?', which both forms spell as the
+// byte itself.
 #include "internal.h"
+#include "wchar_output/wchar_output.h"
+
+namespace vok {
+const uint32_t kReplacementChar = wchar_output::kReplacement;
+}  // namespace vok
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 // 32-byte stores took 1.6 times its time), Japanese text about 10 % faster.
 // Gathers stay out here too: a 16-lane gather cost more than sixteen
 // inserts.
-#include "module/avx2_blocks.h"
+#include "pck_target/avx2_blocks.h"
 
 #if VOK_HAVE_X86_KERNELS
 namespace vok::kernels {

@@ -1,10 +1,10 @@
-// Character mapping of the UTF-32 to EUC wide-character conversion: Unicode
-// (BMP) -> euc16 by the same two-level table as the PCK conversion, then the
-// eucwchar by the euc16 code's class. Every euc16 code the table holds has
+// Character mapping of the EUC target: Unicode (BMP) -> euc16 by the same
+// two-level table as the PCK target, then the eucwchar by the euc16 code's
+// class. Every euc16 code the table holds has
 // an eucwchar, so only code points without euc16 (and those from U+10000
 // up, which never reach the table) have no code.
-#ifndef VOK_UTF32_TO_EUC_EUC_MAP_H
-#define VOK_UTF32_TO_EUC_EUC_MAP_H
+#ifndef VOK_EUC_TARGET_EUC_MAP_H
+#define VOK_EUC_TARGET_EUC_MAP_H
 
 #include <cstdint>
 
@@ -51,4 +51,4 @@ extern const uint32_t ucs2_to_eucwchar_flat[65536];
 
 }  // namespace vok
 
-#endif  // VOK_UTF32_TO_EUC_EUC_MAP_H
+#endif  // VOK_EUC_TARGET_EUC_MAP_H

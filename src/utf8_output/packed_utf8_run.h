@@ -1,15 +1,16 @@
-// The fast path of the wide-character to UTF-8 modules, on tables of packed
-// UTF-8: each module gives a lookup Entry(unit) that returns the packed
-// UTF-8 of a unit the fast path may convert (legal, with a character that
-// is neither U+FFFD nor a surrogate) and 0 for any other unit, so a single
-// test sends every unit that needs the reader or a policy to the loop of
-// wchar_to_utf8.h. Each module builds its table at compile time from its
-// reader's own rule for a unit.
-#ifndef VOK_UNICODE_PACKED_UTF8_RUN_H
-#define VOK_UNICODE_PACKED_UTF8_RUN_H
+// The portable kernel of the wide-character to UTF-8 modules, on tables of
+// packed UTF-8: each module gives a lookup Entry(unit) that returns the
+// packed UTF-8 of a unit the kernel may convert (legal, with a character
+// that is neither U+FFFD nor a surrogate) and 0 for any other unit, so a
+// single test sends every unit that needs the reader or a policy to the
+// loop of wchar_to_utf8.h. Each module builds its table at compile time
+// from its reader's own rule for a unit.
+#ifndef VOK_UTF8_OUTPUT_PACKED_UTF8_RUN_H
+#define VOK_UTF8_OUTPUT_PACKED_UTF8_RUN_H
 
 #include "internal.h"
-#include "unicode/wchar_to_utf8.h"
+#include "utf8_output/utf8_kernel.h"
+#include "utf8_output/wchar_to_utf8.h"
 
 namespace vok::wchar_to_utf8 {
 
@@ -42,11 +43,11 @@ inline void put_packed(unsigned char *out, uint32_t e) {
   out[0] = static_cast<unsigned char>(e);
 }
 
-// Whether the fast path must leave a unit with a character to the reader:
-// under a restore bit 'I' and 'N' may begin a notation, and in string mode
-// a NUL ends the string.
+// Whether the kernel must leave a unit with a character to the reader:
+// under a restore bit a notation may begin there, and in string mode a NUL
+// ends the string.
 inline bool special_unit(uint32_t unit, bool restore, bool stop_at_nul) {
-  return (restore & ((unit == 'I') | (unit == 'N'))) |
+  return (restore & (vok_may_start_notation(unit) != 0)) |
          (stop_at_nul & (unit == 0));
 }
 
@@ -115,21 +116,37 @@ inline void packed_run_with(unsigned char *&in_ref, size_t &inleft_ref,
   outleft_ref = outleft;
 }
 
-// The FastRun of a module whose lookup is Entry: converts the run of
+// The Kernel of a module whose lookup is Entry: converts the run of
 // ordinary units at the cursors and moves them over it; stops before the
 // first unit that needs the reader or a policy, or whose character does
 // not fit.
 template <uint32_t (*Entry)(uint32_t)>
 void packed_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
-                size_t &outleft, bool restore, bool stop_at_nul) {
-  if (restore || stop_at_nul) {
-    packed_run_with<Entry, true>(in, inleft, out, outleft, restore,
-                                 stop_at_nul);
+                size_t &outleft, const Flags &flags) {
+  if (flags.restore_hex || flags.stop_at_nul) {
+    packed_run_with<Entry, true>(in, inleft, out, outleft, flags.restore_hex,
+                                 flags.stop_at_nul);
   } else {
     packed_run_with<Entry, false>(in, inleft, out, outleft, false, false);
   }
 }
 
+// The source (wchar_to_utf8.h) of a module whose reader is Read, whose
+// lookup of an accepted code is Decode and whose only kernel is the packed
+// run over its table of packed UTF-8, Entry.
+template <Reader Read, uint16_t (*Decode)(uint16_t),
+          uint32_t (*Entry)(uint32_t)>
+struct PackedSource {
+  static constexpr Reader read = Read;
+  static uint16_t decode(uint16_t code) { return Decode(code); }
+  static Kernel kernel(Path path, size_t /*units*/) {
+    return portable_kernel<Kernel, packed_run<Entry>>(path);
+  }
+  static constexpr bool path_available(Path path) {
+    return portable_path_available(path);
+  }
+};
+
 }  // namespace vok::wchar_to_utf8
 
-#endif  // VOK_UNICODE_PACKED_UTF8_RUN_H
+#endif  // VOK_UTF8_OUTPUT_PACKED_UTF8_RUN_H
