@@ -67,14 +67,14 @@ const char kModulePathHint[] =
     "set ICV_MODULE_PATH=DIR[:DIR...] to search other folders";
 
 // The end of a run under //TRANSLIT (or --unmappable=replace): how many
-// characters were replaced; under //IGNORE, exit status 1 when anything
-// was omitted, as iconv(1) does.
+// characters were replaced; under //IGNORE without -c, exit status 1 when
+// anything was omitted, as iconv(1) does.
 int report_suffixes(const options &opt, const pump &p,
                     const std::vector<const iconv_stage *> &system_stages) {
   if (opt.unmappable == policy::kReplace && p.irreversible() && !opt.silent)
     fprintf(stderr, "icvconv: %llu character%s replaced\n", p.irreversible(),
             p.irreversible() == 1 ? "" : "s");
-  if (!opt.suffix.ignore) return kOk;
+  if (!opt.suffix.ignore || opt.omit) return kOk;
   unsigned long long omitted = 0;
   for (const iconv_stage *s : system_stages) omitted += s->omitted();
   if (opt.unmappable == policy::kDrop) omitted += p.irreversible();

@@ -197,6 +197,7 @@ bool parse(int argc, char **argv, options *o) {
         o->list = true;
         break;
       case 'c':
+        o->omit = true;
         o->illegal = policy::kDiscard;
         o->unmappable = policy::kDiscard;
         break;

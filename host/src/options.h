@@ -21,6 +21,7 @@ struct options {
   policy illegal = policy::kFail;     // input illegal in FROM
   policy unmappable = policy::kFail;  // characters without a code in TO
   suffixes suffix;                    // //TRANSLIT, //IGNORE on -t
+  bool omit = false;                  // -c: omitting is no error
   bool restore = false, replace_incomplete = false;
   bool verbose = false, silent = false, explain = false, list = false;
   bool help = false, version = false, usage = false;
