@@ -7,6 +7,8 @@
 set -uo pipefail
 names=$1 probe=$2 icvconv=$3 gconv=$4 iconv=$5 man=$6
 fail=0
+# A sanitized bridge needs its runtime in the (unsanitized) system iconv.
+sys_iconv() { GCONV_PATH=$gconv LD_PRELOAD=${VOK_ICONV_PRELOAD:-${LD_PRELOAD:-}} "$iconv" "$@"; }
 bad() { echo "FAIL  $*"; fail=1; }
 
 # The modules, as "FROM TO" of the canonical names.
@@ -42,9 +44,9 @@ while read -r name glibc spellings; do
       done
       [ "$glibc" = - ] && continue
       # The bridge: both ways through glibc.
-      w=$(echo A | GCONV_PATH=$gconv "$iconv" -f UTF-8 -t "$spelling" | od -An -tx1)
+      w=$(echo A | sys_iconv -f UTF-8 -t "$spelling" | od -An -tx1)
       [ "$w" = " 41 00 00 00 0a 00 00 00" ] || bad "iconv -t $spelling: $w"
-      a=$(printf 'A\0\0\0' | GCONV_PATH=$gconv "$iconv" -f "$spelling" -t UTF-8)
+      a=$(printf 'A\0\0\0' | sys_iconv -f "$spelling" -t UTF-8)
       [ "$a" = A ] || bad "iconv -f $spelling: '$a'"
     done
   done
