@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -107,9 +108,13 @@ bool installed_folder(char *out) {
   if (!dladdr(&kAnchor, &info) || !info.dli_fname || info.dli_fname[0] != '/')
     return false;
   const char *slash = strrchr(info.dli_fname, '/');
-  int n = snprintf(out, kPathMax, "%.*s/%s",
-                   static_cast<int>(slash - info.dli_fname), info.dli_fname,
-                   ICVH_MODULE_SUBDIR);
+  // The library's folder without "bin/../lib" steps, for messages.
+  char lib[kPathMax], real[PATH_MAX];
+  int k = snprintf(lib, sizeof lib, "%.*s",
+                   static_cast<int>(slash - info.dli_fname), info.dli_fname);
+  if (k <= 0 || k >= kPathMax) return false;
+  const char *dir = realpath(lib, real) ? real : lib;
+  int n = snprintf(out, kPathMax, "%s/%s", dir, ICVH_MODULE_SUBDIR);
 #endif
   return n > 0 && n < kPathMax;
 }

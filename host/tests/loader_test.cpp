@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -303,8 +304,11 @@ TEST(LoaderModules, ListReportsUsableNamesOnce) {
   module_path mp(s.dir);
   std::string seen;
   int n = icvh_list(collect, &seen);
-  EXPECT_EQ(seen, "A>B;UTF-32>wchar_t-PCK;");
-  EXPECT_EQ(n, 2);
+  // The scratch folder first, then the build's own modules (its library
+  // finds them where an installed one finds its own), each conversion once.
+  EXPECT_EQ(seen.rfind("A>B;UTF-32>wchar_t-PCK;", 0), 0u) << seen;
+  EXPECT_EQ(seen.find("UTF-32>wchar_t-PCK;", 5), std::string::npos) << seen;
+  EXPECT_EQ(n, static_cast<int>(std::count(seen.begin(), seen.end(), ';')));
 }
 
 // ---- The calls over the real module ---------------------------------------
