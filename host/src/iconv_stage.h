@@ -46,6 +46,9 @@ class iconv_stage final : public stage {
   void settle(uint64_t out_pos) override;
   void track() override;
   unsigned long long irreversible() const override { return count_; }
+  std::string name() const override {
+    return "the system iconv from " + from_ + " to " + to_;
+  }
 
  private:
   iconv_stage(const std::string &to, const std::string &from,

@@ -86,7 +86,11 @@ void module_stage::restart() {
 }
 
 unsigned long long module_stage::irreversible() const {
-  return icvh_irreversible(cd_);
+  return icvh_irreversible(cd_) - after_stop_;
+}
+
+std::string module_stage::name() const {
+  return std::string("module ") + icvh_module_path(cd_);
 }
 
 uint64_t module_stage::input_offset(uint64_t out_pos) {
@@ -181,10 +185,13 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
 }
 
 // Under --unmappable=fail the module writes nothing for a character
-// without a code, and counts it. The twin, still where this call began, is
-// run over the call's input one character at a time (a whole hex notation
-// at a time where the module would restore one) until its count moves.
+// without a code, and counts it. The twin, brought to where this call
+// began, is run over the call's input one character at a time (a whole hex
+// notation at a time where the module would restore one) until its count
+// moves; each character before that is a boundary the tracker keeps, for
+// the offsets of what the stages after this one refuse.
 step module_stage::find_unmappable(const char *in, size_t n, bool end) {
+  tracker_->catch_up();
   if (scratch_.size() < 4096) scratch_.resize(4096);
   const auto *p = reinterpret_cast<const unsigned char *>(in);
   const size_t w = unit_width();
@@ -215,6 +222,7 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end) {
     if (icvh_irreversible(twin_) > before || t.used == 0) break;
     tu += t.used;
     found.made += t.made;
+    tracker_->stepped(t.used, t.made);
   }
   found.used = tu;
   return found;
@@ -231,8 +239,11 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
     char *op = out + s.made;
     size_t ol = room - s.made;
     icvh_iconv(cd_, &p, &zero, &op, &ol);
-    if (icvh_irreversible(cd_) > before)
+    if (icvh_irreversible(cd_) > before) {
+      // Nothing from the stop on was converted: its counts are not kept.
+      after_stop_ += icvh_irreversible(cd_) - before;
       return find_unmappable(in, s.used, end);
+    }
   }
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   return s;

@@ -39,6 +39,7 @@ class module_stage final : public stage {
   void settle(uint64_t out_pos) override;
   void track() override;
   unsigned long long irreversible() const override;
+  std::string name() const override;
 
  private:
   module_stage() = default;
@@ -56,6 +57,7 @@ class module_stage final : public stage {
   icvh_t plain_ = reinterpret_cast<icvh_t>(-1);  // no restore, for literals
   std::unique_ptr<offset_tracker> tracker_;
   std::vector<char> scratch_;
+  unsigned long long after_stop_ = 0;  // counted by cd_ past a stop
 };
 
 }  // namespace icvconv

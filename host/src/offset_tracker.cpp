@@ -12,9 +12,21 @@ void offset_tracker::restart() {
   marks_.assign(1, {0, 0});
 }
 
+void offset_tracker::catch_up() {
+  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
+}
+
+void offset_tracker::stepped(size_t used, size_t made) {
+  in_total_ += used;
+  out_total_ += made;
+  twin_in_ += used;
+  twin_out_ += made;
+  mark();
+}
+
 void offset_tracker::took(const char *in, size_t given, size_t used,
                           size_t made, bool end) {
-  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
+  catch_up();
   // The twin gets all the input the converter was given: what it took may
   // depend on what came after (a byte that makes the one before illegal).
   pending_ = in;
@@ -25,7 +37,7 @@ void offset_tracker::took(const char *in, size_t given, size_t used,
 }
 
 void offset_tracker::wrote(size_t made) {
-  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
+  catch_up();
   out_total_ += made;
   twin_out_ += made;
   mark();

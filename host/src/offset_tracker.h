@@ -39,6 +39,15 @@ class offset_tracker {
   // The stage wrote `made` bytes of its own text, taking no input.
   void wrote(size_t made);
 
+  // Brings the twin up to what the stage's converter took, so that the
+  // owner may run it from there.
+  void catch_up();
+
+  // The owner ran the twin itself over one character from where catch_up()
+  // left it (or the last stepped() call): it took `used` bytes and wrote
+  // `made`, and so did the stage's converter.
+  void stepped(size_t used, size_t made);
+
   uint64_t input_offset(uint64_t out_pos);
   void settle(uint64_t out_pos);
 

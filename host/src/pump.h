@@ -59,6 +59,7 @@ class pump {
   exit_status put_literal(size_t k, const std::string &text);
   exit_status fail(size_t k, const step &s);
   bool grow(buffer &b);
+  bool again(buffer &out, size_t held, bool moved);
   uint64_t original_offset(size_t k, uint64_t pos);
 
   std::vector<std::unique_ptr<stage>> stages_;

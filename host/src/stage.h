@@ -70,6 +70,9 @@ class stage {
 
   // Replacements this stage made since it was created.
   virtual unsigned long long irreversible() const = 0;
+
+  // The converter behind the stage, for a message about its own fault.
+  virtual std::string name() const;
 };
 
 }  // namespace icvconv
