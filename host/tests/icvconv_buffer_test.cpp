@@ -75,20 +75,26 @@ TEST(IcvconvBuffer, IrreversibleConversionsCountOnce) {
 }
 
 // The same through the C ABI: a host that offers little room per call and
-// retries after each E2BIG sees every character counted once.
+// retries after each E2BIG sees every character counted once. U+20AC has
+// no PCK code: the module counts its '?' (4 bytes) or its notation (four
+// of 24 bytes) before it writes them.
 TEST(IcvconvBuffer, LibraryCountsOnceAcrossRetries) {
-  for (int behavior : {0, CONV_NON_IDENTICAL_REPLACE_HEX}) {
-    SCOPED_TRACE(behavior);
-    icvh_t cd = icvh_open_attr("wchar_t-PCK", "UTF-32", behavior);
+  struct {
+    int behavior;
+    size_t room;
+  } cases[] = {{0, 7}, {CONV_NON_IDENTICAL_REPLACE_HEX, 99}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.behavior);
+    icvh_t cd = icvh_open_attr("wchar_t-PCK", "UTF-32", c.behavior);
     ASSERT_NE(cd, reinterpret_cast<icvh_t>(-1));
     std::string in;
-    for (int i = 0; i < 50; ++i) in += u32({'a', 0xE9});
+    for (int i = 0; i < 50; ++i) in += u32({'a', 0x20AC});
     char *ip = in.data();
     size_t il = in.size(), returned = 0;
     for (int calls = 0; il > 0 && calls < 10000; ++calls) {
       char out[100];
       char *op = out;
-      size_t ol = sizeof out;
+      size_t ol = c.room;
       size_t r = icvh_iconv(cd, &ip, &il, &op, &ol);
       if (r != static_cast<size_t>(-1))
         returned += r;
@@ -97,7 +103,7 @@ TEST(IcvconvBuffer, LibraryCountsOnceAcrossRetries) {
     }
     EXPECT_EQ(il, 0u);
     EXPECT_EQ(icvh_irreversible(cd), 50u);
-    EXPECT_LE(returned, 50u);
+    EXPECT_EQ(returned, 50u);
     icvh_close(cd);
   }
 }
