@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 
 namespace icvconv {
 
@@ -16,8 +17,16 @@ const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 // text is written whole or not at all.
 constexpr size_t kTextRoom = 512;
 
+// Most that hold_back() keeps: the read buffer's slack beyond --buffer.
+constexpr size_t kMaxHold = 64;
+
 bool unicode32(const std::string &name) {
   return name == "UTF-32LE" || name == "UTF-32BE";
+}
+
+bool base64_char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 }  // namespace
@@ -42,6 +51,27 @@ iconv_stage::iconv_stage(const std::string &to, const std::string &from,
                          const iconv_stage_options &opt)
     : to_(to), from_(from), opt_(opt), mark_due_(opt.lead_mark) {
   cd_ = iconv_open(to.c_str(), from.c_str());
+  base64_runs_ =
+      !opt.unmappable && (strncasecmp(from.c_str(), "UTF-7", 5) == 0 ||
+                          strncasecmp(from.c_str(), "UTF7", 4) == 0);
+}
+
+// The UTF-7 decoder takes the base64 characters at the end of a call into
+// its state and judges them only with what the next call brings, so a unit
+// it refuses would be reported at a later byte, and a byte it would refuse
+// at once is taken. While more input follows, a base64 run not yet ended
+// (a '+' after the last ASCII byte outside the base64 alphabet) is kept
+// back from its '+', so that its units are judged with what follows them,
+// as in one call over the whole input. (Letters and digits before it are
+// taken for direct characters.) A run longer than the slack of the read
+// buffer cannot be kept back whole.
+size_t iconv_stage::hold_back(const char *in, size_t n) const {
+  if (!base64_runs_) return 0;
+  const auto *p = reinterpret_cast<const unsigned char *>(in);
+  size_t start = n;  // the first '+' after the last byte outside a run
+  for (size_t i = n; i-- > 0 && !(p[i] < 0x80 && !base64_char(p[i]));)
+    if (p[i] == '+') start = i;
+  return n - start <= kMaxHold ? n - start : 0;
 }
 
 iconv_stage::~iconv_stage() {

@@ -42,6 +42,7 @@ class iconv_stage final : public stage {
                bool end) override;
   step finish(char *out, size_t room) override;
   void restart() override;
+  size_t hold_back(const char *in, size_t n) const override;
   uint64_t input_offset(uint64_t out_pos) override;
   void settle(uint64_t out_pos) override;
   void track() override;
@@ -68,6 +69,7 @@ class iconv_stage final : public stage {
   std::unique_ptr<offset_tracker> tracker_;
   unsigned long long count_ = 0;
   bool mark_due_ = false;             // the lead mark is still to be written
+  bool base64_runs_ = false;          // the decoder reads UTF-7
   std::string cached_text_, cached_;  // the decoder's last text, written
 };
 

@@ -51,6 +51,30 @@ TEST(IcvconvBuffer, EncoderRefusalBehindTheModuleIsAtItsUnit) {
   }
 }
 
+// The UTF-7 decoder takes the base64 characters at the end of a read into
+// its state and refuses a unit only with what follows it: '3' here starts
+// a low surrogate without a high one. Refused at offset 65535, also where
+// a read ends right after it; under the hex policy its own notation is
+// written, not that of the byte after it.
+TEST(IcvconvBuffer, Utf7RunCutByAReadIsJudgedWhole) {
+  std::string text = std::string(65518, 'a') + "+IkYDAc/IKwwogAA/3wH-";
+  for (int i = 0; i < 10; ++i) text += "hello world\n";
+  std::string hex;
+  for (const char *buf : kBuffers) {
+    SCOPED_TRACE(buf);
+    result r = run({"-f", "UTF-7", "-t", "wchar_t-PCK", buf}, feed(text));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(offset_text(65535)), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.size(), 65524u * 4);
+    result h = run({"-f", "UTF-7", "-t", "wchar_t-PCK", "--illegal=hex", buf},
+                   feed(text));
+    EXPECT_EQ(h.status, 0) << h.err;
+    EXPECT_NE(h.out.find(u32_text("IL--33")), std::string::npos);
+    if (hex.empty()) hex = h.out;
+    EXPECT_TRUE(h.out == hex);
+  }
+}
+
 // Each character without a code is counted once, however often the output
 // ran out of room on it, and nothing from a stop on is counted.
 TEST(IcvconvBuffer, IrreversibleConversionsCountOnce) {
