@@ -232,13 +232,16 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
   step s = call(cd_, in, n, out, room, end);
-  if (fail_unmappable_ && s.used > 0) {
-    // A call that ended in an error did not bring the count up to date.
+  if (s.used > 0 && s.why != stop::kDone) {
+    // A call that ended in an error did not bring the count up to date
+    // with what it converted before the error.
     char *p = const_cast<char *>(in + s.used);
     size_t zero = 0;
     char *op = out + s.made;
     size_t ol = room - s.made;
     icvh_iconv(cd_, &p, &zero, &op, &ol);
+  }
+  if (fail_unmappable_ && s.used > 0) {
     if (icvh_irreversible(cd_) > before) {
       // Nothing from the stop on was converted: its counts are not kept.
       after_stop_ += icvh_irreversible(cd_) - before;
