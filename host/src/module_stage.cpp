@@ -232,9 +232,10 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
   step s = call(cd_, in, n, out, room, end);
-  if (s.used > 0 && s.why != stop::kDone) {
-    // A call that ended in an error did not bring the count up to date
-    // with what it converted before the error.
+  if (s.used > 0 && (s.why != stop::kDone || s.used < n)) {
+    // A call that ended in an error (also a cut character waiting for more
+    // input) did not bring the count up to date with what it converted
+    // before the error.
     char *p = const_cast<char *>(in + s.used);
     size_t zero = 0;
     char *op = out + s.made;
