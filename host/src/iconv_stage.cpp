@@ -92,6 +92,9 @@ void iconv_stage::track() {
 
 void iconv_stage::restart() {
   mark_due_ = opt_.lead_mark;
+  written_ = 0;
+  count_ += counted_at_.size();
+  counted_at_.clear();
   iconv(cd_, nullptr, nullptr, nullptr, nullptr);
   if (twin_ != kNone) iconv(twin_, nullptr, nullptr, nullptr, nullptr);
   if (tracker_) tracker_->restart();
@@ -103,6 +106,16 @@ uint64_t iconv_stage::input_offset(uint64_t out_pos) {
 
 void iconv_stage::settle(uint64_t out_pos) {
   if (tracker_) tracker_->settle(out_pos);
+  // Replacements the next stage has taken are counted for good.
+  size_t taken = 0;
+  while (taken < counted_at_.size() && counted_at_[taken] < out_pos) ++taken;
+  count_ += taken;
+  counted_at_.erase(counted_at_.begin(), counted_at_.begin() + taken);
+}
+
+void iconv_stage::cut(uint64_t out_pos) {
+  while (!counted_at_.empty() && counted_at_.back() >= out_pos)
+    counted_at_.pop_back();
 }
 
 // Length of the character at in[0..n) in the input encoding.
@@ -192,7 +205,7 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
       }
       s.made += m;
       s.used = n;
-      if (counted) ++count_;
+      if (counted) counted_at_.push_back(base_ + s.made - m);
       return s;
     }
     if (e != EILSEQ) {
@@ -232,10 +245,10 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
       s.why = stop::kFull;
       return s;
     }
+    if (counted && (opt_.unmappable || opt_.policy == bad_input::kReplace))
+      counted_at_.push_back(base_ + s.made);
     s.made += m;
     s.used += len;
-    if (counted && (opt_.unmappable || opt_.policy == bad_input::kReplace))
-      ++count_;
   }
 }
 
@@ -255,9 +268,11 @@ step iconv_stage::convert(const char *in, size_t n, char *out, size_t room,
     // Output of no input character: it belongs to the first one.
     if (tracker_) tracker_->wrote(lead);
   }
+  base_ = written_ + lead;
   step s = run(cd_, in, n, out + lead, room - lead, end, true);
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   s.made += lead;
+  written_ += s.made;
   return s;
 }
 
@@ -269,6 +284,7 @@ step iconv_stage::finish(char *out, size_t room) {
     s.why = errno == E2BIG ? stop::kFull : stop::kFailed;
   s.errnum = errno;
   s.made = room - ol;
+  written_ += s.made;
   if (tracker_) tracker_->wrote(s.made);
   return s;
 }

@@ -93,8 +93,11 @@ bool pump::again(buffer &out, size_t held, bool moved) {
   return moved || out.held() < held || grow(out);
 }
 
-uint64_t pump::original_offset(size_t k, uint64_t pos) {
-  for (size_t j = k; j-- > 0;) pos = stages_[j]->input_offset(pos);
+uint64_t pump::stop_offset(size_t k, uint64_t pos) {
+  for (size_t j = k; j-- > 0;) {
+    stages_[j]->cut(pos);
+    pos = stages_[j]->input_offset(pos);
+  }
   return pos;
 }
 
@@ -120,7 +123,7 @@ exit_status pump::fail(size_t k, const step &s) {
                   stages_[k]->name().c_str());
     return kFatal;
   }
-  uint64_t at = original_offset(k, taken_[k]);
+  uint64_t at = stop_offset(k, taken_[k]);
   error_offset_ = at;
   if (!silent_)
     prog_.message("%s: %s at byte offset %llu", name_.c_str(), what_of(s),
