@@ -59,19 +59,24 @@ iconv_stage::iconv_stage(const std::string &to, const std::string &from,
 // The UTF-7 decoder takes the base64 characters at the end of a call into
 // its state and judges them only with what the next call brings, so a unit
 // it refuses would be reported at a later byte, and a byte it would refuse
-// at once is taken. While more input follows, a base64 run not yet ended
-// (a '+' after the last ASCII byte outside the base64 alphabet) is kept
-// back from its '+', so that its units are judged with what follows them,
-// as in one call over the whole input. (Letters and digits before it are
-// taken for direct characters.) A run longer than the slack of the read
-// buffer cannot be kept back whole.
+// at once is taken. While more input follows, the bytes after the last
+// ASCII byte outside the base64 alphabet (which ends a run, unless the
+// decoder refuses it) are kept back, so that a run's units are judged with
+// what follows them, as in one call over the whole input. Where those are
+// more than the slack of the read buffer, the run is kept back from the
+// first '+' among the last of them (letters and digits before it are taken
+// for direct characters); a run longer than that cannot be kept back.
 size_t iconv_stage::hold_back(const char *in, size_t n) const {
   if (!base64_runs_) return 0;
   const auto *p = reinterpret_cast<const unsigned char *>(in);
-  size_t start = n;  // the first '+' after the last byte outside a run
-  for (size_t i = n; i-- > 0 && !(p[i] < 0x80 && !base64_char(p[i]));)
-    if (p[i] == '+') start = i;
-  return n - start <= kMaxHold ? n - start : 0;
+  size_t tail = 0, start = n;
+  for (; tail < n; ++tail) {
+    unsigned char c = p[n - 1 - tail];
+    if (c < 0x80 && !base64_char(c)) break;
+    if (c == '+' && tail < kMaxHold) start = n - 1 - tail;
+  }
+  if (tail <= kMaxHold) return tail;
+  return n - start;
 }
 
 iconv_stage::~iconv_stage() {
