@@ -92,6 +92,8 @@ void iconv_stage::track() {
       [this](const char *in, size_t n, char *out, size_t room, bool end) {
         return run(twin_, in, n, out, room, end, false);
       });
+  if (!opt_.unmappable && strncasecmp(from_.c_str(), "ISO-2022", 8) == 0)
+    tracker_->escapes();
   tracker_->restart();
 }
 

@@ -71,7 +71,28 @@ void offset_tracker::advance(uint64_t target) {
   while (twin_in_ < in_total_) {
     uint64_t in0 = twin_in_, out0 = twin_out_;
     replay(target > twin_out_ ? static_cast<size_t>(target - twin_out_) : 0);
-    if (twin_in_ == in0 && twin_out_ == out0) return;
+    if (twin_in_ == in0 && twin_out_ == out0) break;
+  }
+  if (escapes_) pass_escapes();
+}
+
+// A converter takes nothing while it has no room for a character, also not
+// an escape sequence that writes nothing; with room it would take the
+// character after it too. So an escape sequence the twin stands at is
+// given to it alone, a byte more at a time until it is taken.
+void offset_tracker::pass_escapes() {
+  constexpr size_t kLongest = 8;  // bytes of the longest escape sequence
+  if (scratch_.size() < 4096) scratch_.resize(4096);
+  while (twin_in_ < in_total_ && pending_len_ > 0 && *pending_ == '\x1b') {
+    step s;
+    for (size_t k = 1; k <= std::min(kLongest, pending_len_) && s.used == 0;
+         ++k)
+      s = twin_(pending_, k, scratch_.data(), scratch_.size(), false);
+    size_t used = std::min(s.used, pending_len_);
+    if (used == 0 || s.made > 0) return;  // not one, or not alone
+    pending_ += used;
+    pending_len_ -= used;
+    twin_in_ += used;
   }
 }
 

@@ -28,6 +28,10 @@ class offset_tracker {
 
   explicit offset_tracker(runner twin) : twin_(std::move(twin)) {}
 
+  // The input may hold escape sequences, which write nothing and belong to
+  // the character after them (the system's ISO-2022 decoders).
+  void escapes() { escapes_ = true; }
+
   // A new stream; the twin has been reset by the owner.
   void restart();
 
@@ -54,6 +58,7 @@ class offset_tracker {
  private:
   void replay(size_t room);
   void advance(uint64_t target);
+  void pass_escapes();
   void mark();
 
   runner twin_;
@@ -62,6 +67,7 @@ class offset_tracker {
   const char *pending_ = nullptr;          // input the twin has not run
   size_t pending_len_ = 0;
   bool pending_end_ = false;
+  bool escapes_ = false;
   std::vector<std::pair<uint64_t, uint64_t>> marks_;  // (out, in)
   std::vector<char> scratch_;
 };

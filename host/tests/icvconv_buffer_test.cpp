@@ -75,6 +75,23 @@ TEST(IcvconvBuffer, Utf7RunCutByAReadIsJudgedWhole) {
   }
 }
 
+// An escape sequence writes nothing and belongs to the character after it,
+// also where the decoder's output ends right before that character: here
+// 0x2B44 of JIS X 0213 plane 1, U+00E6 U+0300, which PCK lacks.
+TEST(IcvconvBuffer, EscapeBeforeARefusedCharacterIsNotItsOffset) {
+  const std::string in =
+      "ab\x1b$(Q$\"$$\x1b(Bcd" + std::string(40, 'e') + "\x1b$(Q+D\x1b(Bf";
+  for (const char *buf : kBuffers) {
+    SCOPED_TRACE(buf);
+    result r = run(
+        {"-f", "ISO-2022-JP-3", "-t", "wchar_t-PCK", "--unmappable=fail", buf},
+        feed(in));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(offset_text(in.find("+D"))), std::string::npos)
+        << r.err;
+  }
+}
+
 // Each character without a code is counted once, however often the output
 // ran out of room on it, and nothing from a stop on is counted.
 TEST(IcvconvBuffer, IrreversibleConversionsCountOnce) {
