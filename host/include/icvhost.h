@@ -70,14 +70,18 @@ ICVH_EXPORT icvh_t icvh_open_attr(const char *tocode, const char *fromcode,
  * irreversible conversions made by this call; on failure (size_t)-1 with
  * the module's errno (E2BIG, EILSEQ, EINVAL) and the four cursors at the
  * start of the unit that failed. A null `inbuf` (or *inbuf) ends the
- * input and resets the conversion state.
+ * input and resets the conversion state. A character is counted once
+ * however the output is split: a module that counts a character before a
+ * write that then fails with E2BIG (and counts it again on the retry) has
+ * that attempt taken off; the library repeats such an attempt once, on
+ * copies of the cursors, to measure it.
  */
 ICVH_EXPORT size_t icvh_iconv(icvh_t cd, char **inbuf, size_t *inbytesleft,
                               char **outbuf, size_t *outbytesleft);
 
 /*
- * The module's running total of irreversible conversions, as its last
- * successful conversion call returned it (0 before the first one).
+ * The running total of irreversible conversions, as of the last successful
+ * conversion call (0 before the first one), each character counted once.
  */
 ICVH_EXPORT unsigned long long icvh_irreversible(icvh_t cd);
 

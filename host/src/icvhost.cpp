@@ -211,7 +211,8 @@ void *const bad_cd = reinterpret_cast<void *>(~static_cast<uintptr_t>(0));
 struct icvh_conv {
   module m;
   void *cd;
-  unsigned long long total;  // module's running irreversible count
+  unsigned long long total;   // running irreversible count, each counted once
+  unsigned long long excess;  // counts of attempts that stopped for room
 };
 
 namespace {
@@ -321,6 +322,45 @@ int list_folder(const char *d, stem_set &seen,
   return count;
 }
 
+// The module's running count, from a call with no input (-1 when the
+// module gives none).
+size_t running_count(icvh_conv *h, char *at) {
+  char *ip = at, *op = at;
+  size_t il = 0, ol = 0;
+  return h->m.iconv(h->cd, &ip, &il, &op, &ol);
+}
+
+// A module may count a character before it writes it (a replacement or a
+// notation) and then stop with E2BIG because it does not fit; the call that
+// retries the character counts it again. The attempt is repeated on copies
+// of the cursors, with the same room: the repeat stops at the same
+// character, and what it adds to the count is what one attempt counted,
+// so both attempts are taken off the totals reported. A module that does
+// not stop at the same place again has gone on converting: its second
+// call is the result.
+size_t discount_full(icvh_conv *h, char **inbuf, size_t *inbytesleft,
+                     char **outbuf, size_t *outbytesleft) {
+  size_t before = running_count(h, *inbuf);
+  char *ip = *inbuf, *op = *outbuf;
+  size_t il = *inbytesleft, ol = *outbytesleft;
+  size_t r = h->m.iconv(h->cd, &ip, &il, &op, &ol);
+  int e = errno;
+  if (r == static_cast<size_t>(-1) && e == E2BIG && ip == *inbuf &&
+      il == *inbytesleft && op == *outbuf && ol == *outbytesleft) {
+    size_t after = running_count(h, *inbuf);
+    if (before != static_cast<size_t>(-1) && after != static_cast<size_t>(-1) &&
+        after > before)
+      h->excess += 2 * static_cast<unsigned long long>(after - before);
+  } else {
+    *inbuf = ip;
+    *inbytesleft = il;
+    *outbuf = op;
+    *outbytesleft = ol;
+  }
+  errno = e;
+  return r;
+}
+
 }  // namespace
 
 extern "C" {
@@ -347,6 +387,8 @@ size_t icvh_iconv(icvh_t h, char **inbuf, size_t *inbytesleft, char **outbuf,
                   size_t *outbytesleft) {
   if (bad_handle(h)) return static_cast<size_t>(-1);
   size_t r = h->m.iconv(h->cd, inbuf, inbytesleft, outbuf, outbytesleft);
+  if (r == static_cast<size_t>(-1) && errno == E2BIG && inbuf && *inbuf)
+    r = discount_full(h, inbuf, inbytesleft, outbuf, outbytesleft);
   if (r == static_cast<size_t>(-1)) {
     int e = errno;
     set_error("%s", strerror(e));
@@ -355,7 +397,7 @@ size_t icvh_iconv(icvh_t h, char **inbuf, size_t *inbytesleft, char **outbuf,
   }
   // The end-of-input call returns 0, not the running total.
   if (!inbuf || !*inbuf) return 0;
-  unsigned long long now = r;
+  unsigned long long now = r >= h->excess ? r - h->excess : 0;
   size_t this_call = now >= h->total ? static_cast<size_t>(now - h->total) : 0;
   h->total = now;
   return this_call;

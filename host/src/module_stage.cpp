@@ -54,25 +54,19 @@ std::unique_ptr<module_stage> module_stage::open(
   s->in_charset_ = in_charset;
   s->behavior_ = behavior;
   s->fail_unmappable_ = fail_unmappable;
+  s->replaces_illegal_ =
+      (behavior & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX)) != 0;
   s->cd_ = icvh_open_attr(to.c_str(), from.c_str(), behavior);
   if (s->cd_ == kNoModule) {
     *why = icvh_last_error();
     return nullptr;
-  }
-  if (fail_unmappable &&
-      (behavior & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX))) {
-    s->probe_ = icvh_open_attr(to.c_str(), from.c_str(), behavior);
-    if (s->probe_ == kNoModule) {
-      *why = icvh_last_error();
-      return nullptr;
-    }
   }
   if (fail_unmappable) s->track();
   return s;
 }
 
 module_stage::~module_stage() {
-  for (icvh_t cd : {cd_, twin_, plain_, probe_})
+  for (icvh_t cd : {cd_, twin_, plain_})
     if (cd != kNoModule) icvh_close(cd);
 }
 
@@ -88,13 +82,17 @@ void module_stage::track() {
 }
 
 void module_stage::restart() {
-  for (icvh_t cd : {cd_, twin_, probe_})
+  for (icvh_t cd : {cd_, twin_})
     if (cd != kNoModule) icvh_iconv(cd, nullptr, nullptr, nullptr, nullptr);
   if (tracker_) tracker_->restart();
 }
 
 unsigned long long module_stage::irreversible() const {
-  return icvh_irreversible(cd_);
+  return icvh_irreversible(cd_) - after_stop_;
+}
+
+std::string module_stage::name() const {
+  return std::string("module ") + icvh_module_path(cd_);
 }
 
 uint64_t module_stage::input_offset(uint64_t out_pos) {
@@ -189,13 +187,18 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
 }
 
 // Under --unmappable=fail the module writes nothing for a character
-// without a code, and counts it. The twin, still where this call began, is
-// run over the call's input one character at a time (a whole hex notation
-// at a time where the module would restore one) until its count moves.
-// `silent_only`: a count that moves with output written is a replacement
-// of illegal input, and the search goes on; kDone when none was found.
-step module_stage::find_unmappable(icvh_t cd, const char *in, size_t n,
-                                   bool end, bool silent_only) {
+// without a code, and counts it. The twin, brought to where this call
+// began, is run over the call's input one character at a time (a whole hex
+// notation at a time where the module would restore one) until its count
+// moves; each character before that is a boundary the tracker keeps, for
+// the offsets of what the stages after this one refuse. Where the policy
+// also replaces illegal input (and counts that), a count that moves with
+// output written is such a replacement and the search goes on; kDone when
+// no character without a code was found. `kept` gets what the characters
+// before the stop counted.
+step module_stage::find_unmappable(const char *in, size_t n, bool end,
+                                   unsigned long long *kept) {
+  tracker_->catch_up();
   if (scratch_.size() < 4096) scratch_.resize(4096);
   const auto *p = reinterpret_cast<const unsigned char *>(in);
   const size_t w = unit_width();
@@ -212,10 +215,10 @@ step module_stage::find_unmappable(icvh_t cd, const char *in, size_t n,
          cut_notation(p + tu, notation - 1, w, true)))
       k = notation;
     step t;
-    unsigned long long before = icvh_irreversible(cd);
+    unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
       if (replace && len < n - tu && cut_tail(p + tu, len) > 0) continue;
-      t = call(cd, in + tu, len, scratch_.data(), scratch_.size(),
+      t = call(twin_, in + tu, len, scratch_.data(), scratch_.size(),
                end && tu + len == n);
       if (t.used > 0 || t.why != stop::kDone) break;
     }
@@ -223,52 +226,44 @@ step module_stage::find_unmappable(icvh_t cd, const char *in, size_t n,
     size_t zero = 0;
     char *op = scratch_.data();
     size_t ol = scratch_.size();
-    icvh_iconv(cd, &q, &zero, &op, &ol);  // brings the count up to date
-    bool moved = icvh_irreversible(cd) > before;
-    if ((moved && !(silent_only && t.made > 0)) || t.used == 0) break;
+    icvh_iconv(twin_, &q, &zero, &op, &ol);  // brings the count up to date
+    unsigned long long rise = icvh_irreversible(twin_) - before;
+    if ((rise > 0 && !(replaces_illegal_ && t.made > 0)) || t.used == 0) break;
     tu += t.used;
     found.made += t.made;
+    *kept += rise;
+    tracker_->stepped(t.used, t.made);
   }
-  if (silent_only && tu == n) found.why = stop::kDone;
+  if (replaces_illegal_ && tu == n) found.why = stop::kDone;
   found.used = tu;
   return found;
-}
-
-// Runs the probe over input the stage's own descriptor took, so that it
-// stays where the stage is.
-void module_stage::sync_probe(const char *in, size_t n, bool end) {
-  if (scratch_.size() < 4096) scratch_.resize(4096);
-  size_t u = 0;
-  while (u < n) {
-    step t = call(probe_, in + u, n - u, scratch_.data(), scratch_.size(), end);
-    if (t.used == 0) break;
-    u += t.used;
-  }
 }
 
 step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
   step s = call(cd_, in, n, out, room, end);
-  if (fail_unmappable_ && s.used > 0) {
-    // A call that ended in an error did not bring the count up to date.
+  if (s.used > 0 && (s.why != stop::kDone || s.used < n)) {
+    // A call that ended in an error (also a cut character waiting for more
+    // input) did not bring the count up to date with what it converted
+    // before the error.
     char *p = const_cast<char *>(in + s.used);
     size_t zero = 0;
     char *op = out + s.made;
     size_t ol = room - s.made;
     icvh_iconv(cd_, &p, &zero, &op, &ol);
-    bool moved = icvh_irreversible(cd_) > before;
-    if (probe_ != kNoModule) {
-      bool whole = end && s.used == n;
-      if (!moved) {
-        sync_probe(in, s.used, whole);
-      } else {
-        step f = find_unmappable(probe_, in, s.used, whole, true);
-        if (f.why == stop::kUnmappable) return f;
-      }
-    } else if (moved) {
-      return find_unmappable(twin_, in, s.used, end, false);
+  }
+  if (fail_unmappable_ && s.used > 0 && icvh_irreversible(cd_) > before) {
+    unsigned long long kept = 0;
+    step f = find_unmappable(in, s.used, end && s.used == n, &kept);
+    if (f.why == stop::kUnmappable) {
+      // Nothing from the stop on was converted: its counts are not kept.
+      after_stop_ += icvh_irreversible(cd_) - before - kept;
+      return f;
     }
+    // Only replacements of illegal input: the twin has stepped over all
+    // that the converter took, and the tracker with it.
+    return s;
   }
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   return s;
