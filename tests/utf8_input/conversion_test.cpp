@@ -318,55 +318,6 @@ TEST(Utf8Conversion, SampleText) {
   }
 }
 
-// Streams of valid characters, cut and broken sequences, stray bytes,
-// encoded surrogates, overlongs and notations.
-Bytes random_stream(std::mt19937 &rng) {
-  static const uint32_t chars[] = {'A',    'I',    'N',     0,       0x7F,
-                                   0xA5,   0x3042, 0x4E00,  0x5B57,  0xFF61,
-                                   0xFF5E, 0x2116, 0x20AC,  0xFEFF,  0xE000,
-                                   0x800,  0xFFFD, 0x1F600, 0x10000, 0x10FFFF};
-  Bytes b;
-  const int parts = static_cast<int>(rng() % 40);
-  for (int i = 0; i < parts; ++i) {
-    switch (rng() % 8) {
-      case 0: {  // a valid prefix of a sequence
-        const Bytes e = encode(chars[rng() % std::size(chars)]);
-        b.insert(b.end(), e.begin(),
-                 e.begin() + static_cast<long>(rng() % e.size()));
-        break;
-      }
-      case 1:
-        b.push_back(static_cast<unsigned char>(0x80 + rng() % 0x80));
-        break;
-      case 2: {  // surrogates, overlongs, above U+10FFFF, U+FFFE/U+FFFF
-        static const Bytes bad[] = {{0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF},
-                                    {0xC1, 0xBF},       {0xE0, 0x9F, 0xBF},
-                                    {0xF0, 0x8F, 0xBF}, {0xF4, 0x90, 0x80},
-                                    {0xEF, 0xBF, 0xBE}, {0xEF, 0xBF, 0xBF}};
-        const Bytes &x = bad[rng() % std::size(bad)];
-        b.insert(b.end(), x.begin(), x.end());
-        break;
-      }
-      case 3: {
-        const char *n = rng() % 2 ? "IL--" : "NI--";
-        b.insert(b.end(), n, n + 4);
-        b.push_back(
-            static_cast<unsigned char>("0123456789ABCDEFa"[rng() % 17]));
-        b.push_back(
-            static_cast<unsigned char>("0123456789ABCDEFa"[rng() % 17]));
-        break;
-      }
-      default: {
-        const int run = static_cast<int>(rng() % 12);
-        for (int j = 0; j < run; ++j) {
-          b = cat(b, encode(chars[rng() % std::size(chars)]));
-        }
-      }
-    }
-  }
-  return b;
-}
-
 // Every behaviour word (all combinations of the nine bits), random streams,
 // random pieces and rooms: the host sees what the model gives. The input
 // comes whole where a cut changes the result by definition: a cut sequence
@@ -382,7 +333,7 @@ TEST(Utf8Conversion, RandomIllFormedStreamsUnderEveryBehaviour) {
       if (word & 1 << bit) behavior |= vt::kBehaviorBits[bit];
     }
     for (int stream = 0; stream < 12; ++stream) {
-      const Bytes in = random_stream(rng);
+      const Bytes in = vt::utf8::random_stream(rng);
       const vt::StreamOutcome want = vt::utf8::expected(tok, m, in, behavior);
       std::vector<size_t> pieces;
       if ((behavior & (CONV_REPLACE_INVALID | CONV_RESTORE_HEX_MASK)) == 0) {

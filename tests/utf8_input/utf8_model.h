@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,6 +98,7 @@ inline Bytes notations(const Bytes &bytes, bool non_identical) {
   return out;
 }
 
+#ifdef VOK_UTF32_MODULE
 // The UTF-32 module of the same target, loaded on its own.
 class Utf32Module {
  public:
@@ -208,6 +210,66 @@ inline StreamOutcome expected(const Tokenizer &tok, const Utf32Module &m,
   r.irreversible = cd->irreversible_count + replaced;
   m.close(cd);
   return r;
+}
+
+#endif  // VOK_UTF32_MODULE
+
+// Streams of valid characters, cut and broken sequences, stray bytes,
+// encoded surrogates, overlongs and notations.
+inline Bytes random_stream(std::mt19937 &rng) {
+  static const uint32_t chars[] = {'A',    'I',    'N',     0,       0x7F,
+                                   0xA5,   0x3042, 0x4E00,  0x5B57,  0xFF61,
+                                   0xFF5E, 0x2116, 0x20AC,  0xFEFF,  0xE000,
+                                   0x800,  0xFFFD, 0x1F600, 0x10000, 0x10FFFF};
+  Bytes b;
+  const int parts = static_cast<int>(rng() % 40);
+  for (int i = 0; i < parts; ++i) {
+    switch (rng() % 9) {
+      case 0: {  // a valid prefix of a sequence
+        const Bytes e = encode(chars[rng() % std::size(chars)]);
+        b.insert(b.end(), e.begin(),
+                 e.begin() + static_cast<long>(rng() % e.size()));
+        break;
+      }
+      case 1:
+        b.push_back(static_cast<unsigned char>(0x80 + rng() % 0x80));
+        break;
+      case 2: {  // surrogates, overlongs, above U+10FFFF, U+FFFE/U+FFFF
+        static const Bytes bad[] = {{0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF},
+                                    {0xC1, 0xBF},       {0xE0, 0x9F, 0xBF},
+                                    {0xF0, 0x8F, 0xBF}, {0xF4, 0x90, 0x80},
+                                    {0xEF, 0xBF, 0xBE}, {0xEF, 0xBF, 0xBF}};
+        const Bytes &x = bad[rng() % std::size(bad)];
+        b.insert(b.end(), x.begin(), x.end());
+        break;
+      }
+      case 3: {
+        const char *n = rng() % 2 ? "IL--" : "NI--";
+        b.insert(b.end(), n, n + 4);
+        b.push_back(
+            static_cast<unsigned char>("0123456789ABCDEFa"[rng() % 17]));
+        b.push_back(
+            static_cast<unsigned char>("0123456789ABCDEFa"[rng() % 17]));
+        break;
+      }
+      case 4: {  // a long run of ASCII or of kana, the fast path's ground
+        const bool ascii = rng() % 2;
+        const int run = static_cast<int>(rng() % 100);
+        for (int j = 0; j < run; ++j) {
+          b = cat(b,
+                  encode(ascii ? 0x20 + rng() % 0x5F : 0x3041 + rng() % 0x50));
+        }
+        break;
+      }
+      default: {
+        const int run = static_cast<int>(rng() % 12);
+        for (int j = 0; j < run; ++j) {
+          b = cat(b, encode(chars[rng() % std::size(chars)]));
+        }
+      }
+    }
+  }
+  return b;
 }
 
 }  // namespace vt::utf8

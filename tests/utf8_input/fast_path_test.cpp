@@ -1,0 +1,190 @@
+// The fast path of a module that reads UTF-8 (built once for each target)
+// against its character-by-character path, whichever kernel it takes:
+// random streams in lockstep, every BMP code point, and every kernel with
+// its buffers against inaccessible pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "../robust/guard.h"
+#include "fast_path_check.h"
+#include "utf8_input/conversion.h"
+#include "utf8_model.h"
+
+namespace {
+
+using vt::Bytes;
+using vt::fast_path::call;
+using vt::fast_path::Observed;
+
+std::vector<vok::Path> paths() {
+  return vt::fast_path::kernels(vok::utf8_path_available);
+}
+
+// Random streams of every kind of input, every behaviour bit, string mode,
+// random cuts, rooms and resets: every call in lockstep on one descriptor
+// per path, and every observable the same.
+TEST(Utf8FastPath, SameObservablesAsTheCharacterByCharacterPath) {
+  const std::vector<vok::Path> kernels = paths();
+  std::mt19937 rng(2024);
+  size_t calls = 0;
+  for (int stream = 0; stream < 3000; ++stream) {
+    int behavior = 0;
+    for (int bit : vt::kBehaviorBits) {
+      if (rng() % 4 == 0) behavior |= bit;
+    }
+    const Bytes input = vt::utf8::random_stream(rng);
+    const uint32_t string_mode = rng() % 3 == 0 ? 1 : 0;
+    vt::Descriptor slow(behavior);
+    slow->string_mode = string_mode;
+    std::vector<std::unique_ptr<vt::Descriptor>> fast;
+    for (size_t k = 0; k < kernels.size(); ++k) {
+      fast.push_back(std::make_unique<vt::Descriptor>(behavior));
+      (*fast.back())->string_mode = string_mode;
+    }
+    size_t pos = 0;
+    Bytes pending;
+    for (int guard = 0; guard < 4000; ++guard) {
+      const size_t take = std::min<size_t>(rng() % 64, input.size() - pos);
+      pending.insert(pending.end(), input.begin() + static_cast<long>(pos),
+                     input.begin() + static_cast<long>(pos + take));
+      pos += take;
+      const size_t room = rng() % 2 ? rng() % 40 : rng() % 600;
+      const bool reset = rng() % 50 == 0;
+      const Observed b = call(vok::utf8_convert, slow.get(), pending, room,
+                              vok::Path::kCharacters, reset);
+      for (size_t k = 0; k < kernels.size(); ++k) {
+        const Observed a = call(vok::utf8_convert, fast[k]->get(), pending,
+                                room, kernels[k], reset);
+        ASSERT_TRUE(a == b)
+            << "kernel " << static_cast<int>(kernels[k]) << " stream " << stream
+            << " behavior 0x" << std::hex << behavior << " input "
+            << vt::hex(pending) << std::dec << " room " << room << ": result "
+            << a.result << " vs " << b.result << ", consumed " << a.consumed
+            << " vs " << b.consumed;
+      }
+      ++calls;
+      pending.erase(pending.begin(),
+                    pending.begin() + static_cast<long>(b.consumed));
+      const bool stuck = b.result == vt::kFail
+                             ? b.err != E2BIG && b.err != EINVAL
+                             : b.consumed == 0 && !pending.empty();
+      if ((stuck || b.err == EINVAL || pending.empty()) &&
+          pos >= input.size()) {
+        break;
+      }
+      if (b.result == vt::kFail && b.err != E2BIG && b.err != EINVAL) break;
+    }
+  }
+  EXPECT_GT(calls, 10000u);
+}
+
+// Every BMP code point (surrogates as their ill-formed encodings), in
+// scrambled runs of 40 so that every kind of character stands at every
+// place of a word and a vector, under the settings that change what stops
+// a kernel; a host loop that skips the byte a call fails at.
+TEST(Utf8FastPath, EveryBmpCodePointInEveryKernel) {
+  Bytes input;
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    const uint32_t run = u / 40, at = u % 40;
+    const uint32_t cp = ((run * 977) % 1639) * 40 + at;
+    if (cp >= 0x10000) continue;
+    input = vt::cat(input, vt::utf8::encode(cp));
+    if (u % 50 == 0) input.insert(input.end(), 30, 'a');
+  }
+  struct Setting {
+    int behavior;
+    uint32_t string_mode;
+  };
+  const Setting settings[] = {{0, 0},
+                              {CONV_NON_IDENTICAL_DISCARD, 0},
+                              {0, 1},
+                              {CONV_IGNORE_NULL, 1},
+                              {CONV_ILLEGAL_RESTORE_HEX, 0}};
+  for (const Setting &st : settings) {
+    for (vok::Path path : paths()) {
+      SCOPED_TRACE(testing::Message()
+                   << "kernel " << static_cast<int>(path) << " behavior "
+                   << st.behavior << " string mode " << st.string_mode);
+      vt::Descriptor slow(st.behavior), fast(st.behavior);
+      slow->string_mode = fast->string_mode = st.string_mode;
+      size_t pos = 0;
+      while (pos < input.size()) {
+        const size_t end = std::min(input.size(), pos + 6000);
+        const Bytes rest(input.begin() + static_cast<long>(pos),
+                         input.begin() + static_cast<long>(end));
+        const Observed b = call(vok::utf8_convert, slow.get(), rest,
+                                rest.size() * 4, vok::Path::kCharacters, false);
+        const Observed a = call(vok::utf8_convert, fast.get(), rest,
+                                rest.size() * 4, path, false);
+        ASSERT_TRUE(a == b) << "at byte " << pos << ": consumed " << a.consumed
+                            << " vs " << b.consumed;
+        pos += std::max<size_t>(b.consumed, 1);
+      }
+    }
+  }
+}
+
+// Each kernel with its input ending at, or starting right after, an
+// inaccessible page, and its output room exact or short: text of every
+// length, ending in a byte that stops the kernel, a cut sequence or not.
+TEST(Utf8FastPath, KernelsStayInsideTheirBuffers) {
+  robust::GuardedPage in_page, out_page;
+  const std::vector<uint32_t> texts[] = {
+      {'A', '~', ' ', '0', 'a', 'Z', '.', '\n'},
+      {0x3042, 'A', 0x4E00, 0xFF61, 0x2116, 0xE000, 0xA5, 0x5B57},
+      {0x3042, 0xFF5E, 0x20AC, 'A', 0x4E00, 0x1F600, 0xFEFF, 0x3F}};
+  const Bytes lasts[] = {{'A'},
+                         {0},
+                         {0xE3},
+                         {0xE3, 0x81},
+                         {0xF0, 0x9F, 0x98},
+                         {0xFF},
+                         {'I'},
+                         vt::utf8::encode(0x3042)};
+  for (vok::Path path : paths()) {
+    for (const auto &text : texts) {
+      for (size_t chars = 0; chars <= 70; ++chars) {
+        for (const Bytes &last : lasts) {
+          Bytes in;
+          for (size_t i = 0; i < chars; ++i) {
+            in = vt::cat(in, vt::utf8::encode(text[(i / 37 + i) % 8]));
+          }
+          in = vt::cat(in, last);
+          for (int behavior : {0, CONV_NON_IDENTICAL_DISCARD}) {
+            for (uint32_t string_mode : {0u, 1u}) {
+              for (size_t room : {in.size() * 4, in.size() * 4 - 3}) {
+                for (int at_start = 0; at_start < 2; ++at_start) {
+                  vt::Descriptor d(behavior), s(behavior);
+                  d->string_mode = s->string_mode = string_mode;
+                  unsigned char *ip = at_start ? in_page.place_at_start(in)
+                                               : in_page.place_at_end(in);
+                  unsigned char *op =
+                      at_start ? out_page.start() : out_page.end() - room;
+                  char *icur = reinterpret_cast<char *>(ip);
+                  char *ocur = reinterpret_cast<char *>(op);
+                  size_t inleft = in.size(), outleft = room;
+                  const size_t r = vok::utf8_convert(d.get(), &icur, &inleft,
+                                                     &ocur, &outleft, path);
+                  const Observed want =
+                      call(vok::utf8_convert, s.get(), in, room,
+                           vok::Path::kCharacters, false);
+                  EXPECT_EQ(r, want.result);
+                  EXPECT_EQ(in.size() - inleft, want.consumed);
+                  EXPECT_EQ(outleft, want.outleft);
+                  EXPECT_TRUE(
+                      std::equal(op, op + (room - outleft), want.out.begin()))
+                      << chars << " characters";
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
