@@ -1,6 +1,11 @@
 // Which ways through runs of ordinary characters the modules that read
 // UTF-8 can take on this build and CPU.
 #include "utf8_input/conversion.h"
+#include "utf8_input/targets.h"  // VOK_HAVE_X86_KERNELS
+
+#if VOK_HAVE_X86_KERNELS
+extern "C" int vok_cpu_has_avx2(void);
+#endif
 
 namespace vok {
 
@@ -11,6 +16,11 @@ bool utf8_path_available(Path path) {
     case Path::kBest:
       return true;
     case Path::kAvx2:
+#if VOK_HAVE_X86_KERNELS
+      return vok_cpu_has_avx2() != 0;
+#else
+      return false;
+#endif
     case Path::kAvx512:
       return false;
   }
