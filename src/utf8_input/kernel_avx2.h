@@ -65,9 +65,9 @@ VOK_UTF8_AVX2 inline unsigned lanes(__m256i m) {
 // out): the input bytes it took, and the units written to `units`; 0 when
 // the vector cannot settle it (nothing written).
 template <class Map>
-VOK_UTF8_AVX2 inline size_t window(const unsigned char *in, unsigned char *out,
-                                   const Flags &flags, uint64_t &questions,
-                                   size_t &units) {
+__attribute__((always_inline)) VOK_UTF8_AVX2 inline size_t window(
+    const unsigned char *in, unsigned char *out, const Flags &flags,
+    uint64_t &questions, size_t &units) {
   // Only whole characters: a lead of two or more bytes in the last lane,
   // or of three in the one before, begins the next window.
   const size_t take = in[7] >= 0xC0 ? 7 : in[6] >= 0xE0 ? 6 : 8;

@@ -5,6 +5,7 @@
 
 #if VOK_HAVE_X86_KERNELS
 extern "C" int vok_cpu_has_avx2(void);
+extern "C" int vok_cpu_has_avx512_vbmi2(void);
 #endif
 
 namespace vok {
@@ -22,7 +23,11 @@ bool utf8_path_available(Path path) {
       return false;
 #endif
     case Path::kAvx512:
+#if VOK_HAVE_X86_KERNELS
+      return vok_cpu_has_avx512_vbmi2() != 0;
+#else
       return false;
+#endif
   }
   return false;
 }
