@@ -5,9 +5,17 @@
 #if defined(__x86_64__) && !defined(VOK_SCALAR_ONLY)
 #include <sys/platform/x86.h>
 
+/* CPU_FEATURE_ACTIVE without its (1 << bit) on a signed int, which is
+ * undefined for bit 31, where AVX512VL is. */
+static int active(unsigned index) {
+  const struct cpuid_feature *leaf = __x86_get_cpuid_feature_leaf(index / 128);
+  const unsigned reg = (index & 127) / 32;
+  return (leaf->active_array[reg] >> (index & 31)) & 1u;
+}
+
 __attribute__((visibility("hidden"))) int vok_cpu_has_avx512_vbmi2(void) {
-  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-         CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
-         CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(AVX2);
+  return active(x86_cpu_AVX512F) && active(x86_cpu_AVX512BW) &&
+         active(x86_cpu_AVX512VL) && active(x86_cpu_AVX512_VBMI) &&
+         active(x86_cpu_AVX512_VBMI2) && active(x86_cpu_AVX2);
 }
 #endif
