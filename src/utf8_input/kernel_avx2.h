@@ -27,9 +27,8 @@ namespace vok::utf8_input::avx2 {
 
 #define VOK_UTF8_AVX2 __attribute__((target("avx2,popcnt")))
 
-constexpr size_t kWindow = 8;     // input bytes (and lanes) of one window
-constexpr size_t kReadable = 16;  // input bytes one window reads
-constexpr size_t kAscii = 32;     // bytes of one ASCII run step
+constexpr size_t kWindow = 8;  // input bytes (and lanes) of one window
+constexpr size_t kAscii = 32;  // bytes of one ASCII run step
 
 // For each mask of eight lanes, the indexes of its set lanes in order (one
 // byte each, lowest first), the rest 0: the permutation that packs them.
@@ -61,9 +60,9 @@ VOK_UTF8_AVX2 inline unsigned lanes(__m256i m) {
   return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m)));
 }
 
-// One window at in (kReadable bytes readable, room for kWindow units at
-// out): the input bytes it took, and the units written to `units`; 0 when
-// the vector cannot settle it (nothing written).
+// One window at in (16 bytes readable, room for kWindow units at out): the
+// input bytes it took, and the units written to `units`; 0 when the vector
+// cannot settle it (nothing written).
 template <class Map>
 __attribute__((always_inline)) VOK_UTF8_AVX2 inline size_t window(
     const unsigned char *in, unsigned char *out, const Flags &flags,
@@ -151,56 +150,34 @@ __attribute__((always_inline)) VOK_UTF8_AVX2 inline size_t window(
   return take;
 }
 
+// 32 ASCII bytes widened to their units as they are, or else one window.
 template <class Map>
-VOK_UTF8_AVX2 Run kernel(const unsigned char *in, size_t inleft,
-                         unsigned char *out, size_t units, const Flags &flags,
-                         uint64_t &questions) {
-  // A possible notation must be looked at character by character.
-  if (flags.restore_hex) {
-    return portable_kernel<Map>(in, inleft, out, units, flags, questions);
+VOK_UTF8_AVX2 size_t step(const unsigned char *in, unsigned char *out,
+                          const Flags &flags, uint64_t &questions,
+                          size_t &units) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+  bool ascii = _mm256_movemask_epi8(a) == 0;
+  if (ascii && flags.stop_at_nul) {
+    const __m256i z = _mm256_cmpeq_epi8(a, _mm256_setzero_si256());
+    ascii = _mm256_testz_si256(z, z) != 0;
   }
-  size_t i = 0, k = 0;
-  while (inleft - i >= kReadable && units - k >= kWindow) {
-    if (inleft - i >= kAscii && units - k >= kAscii) {
-      const __m256i a =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
-      bool ascii = _mm256_movemask_epi8(a) == 0;
-      if (ascii && flags.stop_at_nul) {
-        const __m256i z = _mm256_cmpeq_epi8(a, _mm256_setzero_si256());
-        ascii = _mm256_testz_si256(z, z) != 0;
-      }
-      if (ascii) {
-        auto *q = reinterpret_cast<__m256i *>(out + k * kUnit);
-        const __m128i lo = _mm256_castsi256_si128(a);
-        const __m128i hi = _mm256_extracti128_si256(a, 1);
-        _mm256_storeu_si256(q, _mm256_cvtepu8_epi32(lo));
-        _mm256_storeu_si256(q + 1, _mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8)));
-        _mm256_storeu_si256(q + 2, _mm256_cvtepu8_epi32(hi));
-        _mm256_storeu_si256(q + 3, _mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8)));
-        i += kAscii;
-        k += kAscii;
-        continue;
-      }
-    }
-    size_t n = 0;
-    const size_t took =
-        window<Map>(in + i, out + k * kUnit, flags, questions, n);
-    if (took > 0) {
-      i += took;
-      k += n;
-      continue;
-    }
-    // One character the portable way; it stops where the reader must
-    // take over.
-    const Run one = portable_kernel<Map>(in + i, inleft - i, out + k * kUnit, 1,
-                                         flags, questions);
-    if (one.units == 0) return {i, k};
-    i += one.consumed;
-    k += one.units;
-  }
-  const Run rest = portable_kernel<Map>(in + i, inleft - i, out + k * kUnit,
-                                        units - k, flags, questions);
-  return {i + rest.consumed, k + rest.units};
+  if (!ascii) return window<Map>(in, out, flags, questions, units);
+  auto *q = reinterpret_cast<__m256i *>(out);
+  const __m128i lo = _mm256_castsi256_si128(a);
+  const __m128i hi = _mm256_extracti128_si256(a, 1);
+  _mm256_storeu_si256(q, _mm256_cvtepu8_epi32(lo));
+  _mm256_storeu_si256(q + 1, _mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8)));
+  _mm256_storeu_si256(q + 2, _mm256_cvtepu8_epi32(hi));
+  _mm256_storeu_si256(q + 3, _mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8)));
+  units = kAscii;
+  return kAscii;
+}
+
+template <class Map>
+Run kernel(const unsigned char *in, size_t inleft, unsigned char *out,
+           size_t units, const Flags &flags, uint64_t &questions) {
+  return window_kernel<Map, kAscii, kAscii, step<Map>>(in, inleft, out, units,
+                                                       flags, questions);
 }
 
 #undef VOK_UTF8_AVX2

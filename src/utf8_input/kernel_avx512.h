@@ -106,9 +106,9 @@ __attribute__((always_inline)) VOK_UTF8_AVX512 inline bool group(
 // settles nothing (nothing written). A group that needs the reader ends the
 // window before its first character.
 template <class Map>
-__attribute__((always_inline)) VOK_UTF8_AVX512 inline size_t window(
-    const unsigned char *in, unsigned char *out, const Flags &flags,
-    uint64_t &questions, size_t &units) {
+VOK_UTF8_AVX512 size_t window(const unsigned char *in, unsigned char *out,
+                              const Flags &flags, uint64_t &questions,
+                              size_t &units) {
   const __m512i v = _mm512_loadu_si512(in);
   const uint64_t high = _mm512_movepi8_mask(v);
   const uint64_t nul = flags.stop_at_nul ? _mm512_testn_epi8_mask(v, v) : 0;
@@ -178,34 +178,10 @@ __attribute__((always_inline)) VOK_UTF8_AVX512 inline size_t window(
 }
 
 template <class Map>
-VOK_UTF8_AVX512 Run kernel(const unsigned char *in, size_t inleft,
-                           unsigned char *out, size_t units, const Flags &flags,
-                           uint64_t &questions) {
-  // A possible notation must be looked at character by character.
-  if (flags.restore_hex) {
-    return portable_kernel<Map>(in, inleft, out, units, flags, questions);
-  }
-  size_t i = 0, k = 0;
-  while (inleft - i >= kWindow && units - k >= kWindow) {
-    size_t n = 0;
-    const size_t took =
-        window<Map>(in + i, out + k * kUnit, flags, questions, n);
-    if (took > 0) {
-      i += took;
-      k += n;
-      continue;
-    }
-    // One character the portable way; it stops where the reader must
-    // take over.
-    const Run one = portable_kernel<Map>(in + i, inleft - i, out + k * kUnit, 1,
-                                         flags, questions);
-    if (one.units == 0) return {i, k};
-    i += one.consumed;
-    k += one.units;
-  }
-  const Run rest = portable_kernel<Map>(in + i, inleft - i, out + k * kUnit,
-                                        units - k, flags, questions);
-  return {i + rest.consumed, k + rest.units};
+Run kernel(const unsigned char *in, size_t inleft, unsigned char *out,
+           size_t units, const Flags &flags, uint64_t &questions) {
+  return window_kernel<Map, kWindow, kWindow, window<Map>>(
+      in, inleft, out, units, flags, questions);
 }
 
 #undef VOK_UTF8_AVX512

@@ -139,6 +139,44 @@ Run portable_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
   return {i, k};
 }
 
+// One window of a vector kernel: converts from in into out, giving the
+// input bytes it took and the units written in `units`, or 0 with nothing
+// written when the vector does not settle it.
+using Window = size_t (*)(const unsigned char *in, unsigned char *out,
+                          const Flags &flags, uint64_t &questions,
+                          size_t &units);
+
+// A vector kernel over windows that read kReadable input bytes and need
+// room for kRoom units. Where a window settles nothing, one character goes
+// the portable way, which stops the run where the reader must take over;
+// what is left when windows no longer fit goes the portable way too. A
+// possible notation must be looked at character by character.
+template <class Map, size_t kReadable, size_t kRoom, Window kWindow>
+Run window_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
+                  size_t units, const Flags &flags, uint64_t &questions) {
+  if (flags.restore_hex) {
+    return portable_kernel<Map>(in, inleft, out, units, flags, questions);
+  }
+  size_t i = 0, k = 0;
+  while (inleft - i >= kReadable && units - k >= kRoom) {
+    size_t n = 0;
+    const size_t took = kWindow(in + i, out + k * kUnit, flags, questions, n);
+    if (took > 0) {
+      i += took;
+      k += n;
+      continue;
+    }
+    const Run one = portable_kernel<Map>(in + i, inleft - i, out + k * kUnit, 1,
+                                         flags, questions);
+    if (one.units == 0) return {i, k};
+    i += one.consumed;
+    k += one.units;
+  }
+  const Run rest = portable_kernel<Map>(in + i, inleft - i, out + k * kUnit,
+                                        units - k, flags, questions);
+  return {i + rest.consumed, k + rest.units};
+}
+
 }  // namespace vok::utf8_input
 
 #endif  // VOK_UTF8_INPUT_UTF8_KERNEL_H

@@ -1,17 +1,5 @@
-// UTF-8 to PCK wide characters: the loop of the modules that read UTF-8
-// with the PCK target's mapping and flat table.
-#include "utf8_input/conversion.h"
-#include "utf8_input/kernels.h"
-#include "utf8_input/utf8_loop.h"
+// UTF-8 to PCK wide characters: the loop and kernels of the modules that
+// read UTF-8 over the PCK target's mapping and flat table.
+#include "utf8_input/module.h"
 
-namespace vok {
-
-size_t utf8_convert(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                    char **outbuf, size_t *outbytesleft, Path path) {
-  using utf8_input::PckMap;
-  return utf8_input::convert<PckMap>(cd, inbuf, inbytesleft, outbuf,
-                                     outbytesleft,
-                                     utf8_input::kernel_for<PckMap>(path));
-}
-
-}  // namespace vok
+VOK_UTF8_MODULE(PckMap)

@@ -143,7 +143,10 @@ inline Bytes random_stream(std::mt19937 &rng, bool big_endian) {
 // Random streams of every kind of unit, every behaviour bit, both byte
 // orders, string mode, random cuts, rooms and resets: every call in
 // lockstep on one descriptor per path.
-inline void same_observables(Convert convert, Available available) {
+// `make`, when given, makes the streams instead (for a module that reads
+// another input form).
+inline void same_observables(Convert convert, Available available,
+                             Bytes (*make)(std::mt19937 &) = nullptr) {
   const std::vector<vok::Path> paths = kernels(available);
   std::mt19937 rng(20261220);
   size_t calls = 0;
@@ -153,7 +156,7 @@ inline void same_observables(Convert convert, Available available) {
       if (rng() % 4 == 0) behavior |= bit;
     }
     const bool big_endian = rng() % 5 == 0;
-    const Bytes input = random_stream(rng, big_endian);
+    const Bytes input = make ? make(rng) : random_stream(rng, big_endian);
     const uint32_t string_mode = rng() % 3 == 0 ? 1 : 0;
     vt::Descriptor slow(behavior);
     slow->string_mode = string_mode;

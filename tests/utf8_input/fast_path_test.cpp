@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <random>
 
 #include "../robust/guard.h"
@@ -23,62 +22,13 @@ std::vector<vok::Path> paths() {
   return vt::fast_path::kernels(vok::utf8_path_available);
 }
 
-// Random streams of every kind of input, every behaviour bit, string mode,
-// random cuts, rooms and resets: every call in lockstep on one descriptor
-// per path, and every observable the same.
+// Random streams of every kind of input (raw UTF-8, well-formed or not),
+// every behaviour bit, string mode, random cuts, rooms and resets: every
+// call in lockstep on one descriptor per path, and every observable the
+// same.
 TEST(Utf8FastPath, SameObservablesAsTheCharacterByCharacterPath) {
-  const std::vector<vok::Path> kernels = paths();
-  std::mt19937 rng(2024);
-  size_t calls = 0;
-  for (int stream = 0; stream < 3000; ++stream) {
-    int behavior = 0;
-    for (int bit : vt::kBehaviorBits) {
-      if (rng() % 4 == 0) behavior |= bit;
-    }
-    const Bytes input = vt::utf8::random_stream(rng);
-    const uint32_t string_mode = rng() % 3 == 0 ? 1 : 0;
-    vt::Descriptor slow(behavior);
-    slow->string_mode = string_mode;
-    std::vector<std::unique_ptr<vt::Descriptor>> fast;
-    for (size_t k = 0; k < kernels.size(); ++k) {
-      fast.push_back(std::make_unique<vt::Descriptor>(behavior));
-      (*fast.back())->string_mode = string_mode;
-    }
-    size_t pos = 0;
-    Bytes pending;
-    for (int guard = 0; guard < 4000; ++guard) {
-      const size_t take = std::min<size_t>(rng() % 64, input.size() - pos);
-      pending.insert(pending.end(), input.begin() + static_cast<long>(pos),
-                     input.begin() + static_cast<long>(pos + take));
-      pos += take;
-      const size_t room = rng() % 2 ? rng() % 40 : rng() % 600;
-      const bool reset = rng() % 50 == 0;
-      const Observed b = call(vok::utf8_convert, slow.get(), pending, room,
-                              vok::Path::kCharacters, reset);
-      for (size_t k = 0; k < kernels.size(); ++k) {
-        const Observed a = call(vok::utf8_convert, fast[k]->get(), pending,
-                                room, kernels[k], reset);
-        ASSERT_TRUE(a == b)
-            << "kernel " << static_cast<int>(kernels[k]) << " stream " << stream
-            << " behavior 0x" << std::hex << behavior << " input "
-            << vt::hex(pending) << std::dec << " room " << room << ": result "
-            << a.result << " vs " << b.result << ", consumed " << a.consumed
-            << " vs " << b.consumed;
-      }
-      ++calls;
-      pending.erase(pending.begin(),
-                    pending.begin() + static_cast<long>(b.consumed));
-      const bool stuck = b.result == vt::kFail
-                             ? b.err != E2BIG && b.err != EINVAL
-                             : b.consumed == 0 && !pending.empty();
-      if ((stuck || b.err == EINVAL || pending.empty()) &&
-          pos >= input.size()) {
-        break;
-      }
-      if (b.result == vt::kFail && b.err != E2BIG && b.err != EINVAL) break;
-    }
-  }
-  EXPECT_GT(calls, 10000u);
+  vt::fast_path::same_observables(vok::utf8_convert, vok::utf8_path_available,
+                                  vt::utf8::random_stream);
 }
 
 // Every BMP code point (surrogates as their ill-formed encodings), in
