@@ -51,6 +51,43 @@ VOK_UTF8_AVX512 inline uint64_t at_least(__m512i v, int b) {
   return _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(b)));
 }
 
+// The table entries of sixteen code points, as 32-bit lanes: each goes
+// from the table into its lane in one instruction (a load and an insert),
+// in four independent chains, with no round trip through memory.
+template <class Map>
+__attribute__((always_inline)) VOK_UTF8_AVX512 inline __m512i entries(
+    const uint32_t *cps) {
+  const auto *t = Map::flat;
+  __m128i q[4];
+  for (int c = 0; c < 4; ++c) q[c] = _mm_setzero_si128();
+  if constexpr (sizeof(typename Map::Entry) == 2) {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        q[c] = _mm_insert_epi16(q[c], t[cps[4 * c + k]], k);
+      }
+    }
+    const __m256i e16 = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]),
+                                          _mm_unpacklo_epi64(q[2], q[3]));
+    return _mm512_maskz_cvtepu16_epi32(0xFFFF, e16);
+  } else {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        q[c] = _mm_insert_epi32(q[c], static_cast<int>(t[cps[4 * c + k]]), k);
+      }
+    }
+    const __m256i lo = _mm256_setr_m128i(q[0], q[1]);
+    const __m256i hi = _mm256_setr_m128i(q[2], q[3]);
+    // The masked forms, whose pass-through is given (see widen).
+    const __m512i z = _mm512_setzero_si512();
+    const __m512i low = _mm512_mask_inserti64x4(z, 0xFF, z, lo, 0);
+    return _mm512_mask_inserti64x4(low, 0xFF, low, hi, 1);
+  }
+}
+
 // Sixteen characters given by their first, second and third bytes (lanes
 // c of b0, b1, b2; what follows a shorter character is ignored) looked up,
 // and the first `n` written to out. False, with nothing written, when one
@@ -75,17 +112,9 @@ __attribute__((always_inline)) VOK_UTF8_AVX512 inline bool group(
 
   alignas(64) uint32_t cps[kGroup];
   _mm512_store_si512(cps, code);
-  alignas(64) typename Map::Entry entries[kGroup];
-#pragma GCC unroll 16
-  for (size_t k = 0; k < kGroup; ++k) entries[k] = Map::flat[cps[k]];
+  const __m512i e0 = entries<Map>(cps);
   const auto used = static_cast<__mmask16>((1u << n) - 1);
-  __m512i e;
-  if constexpr (sizeof(typename Map::Entry) == 2) {
-    e = _mm512_maskz_cvtepu16_epi32(0xFFFF,
-                                    _mm256_maskz_loadu_epi16(used, entries));
-  } else {
-    e = _mm512_maskz_loadu_epi32(used, entries);
-  }
+  __m512i e = _mm512_maskz_mov_epi32(used, e0);
   const __mmask16 marked =
       _mm512_cmpge_epu32_mask(
           e, _mm512_set1_epi32(static_cast<int>(Map::kFlatNoCode))) &
