@@ -51,34 +51,41 @@ VOK_UTF8_AVX512 inline uint64_t at_least(__m512i v, int b) {
   return _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(b)));
 }
 
+// Lane K of each of the four chains of entries (see entries): the entry
+// of code point 4c + K into lane K of chain c. The lane is a template
+// argument, as the insert takes only a constant.
+template <class Map, int K>
+__attribute__((always_inline)) VOK_UTF8_AVX512 inline void insert_lane(
+    __m128i (&q)[4], const uint32_t *cps) {
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    const auto v = Map::flat[cps[4 * c + K]];
+    if constexpr (sizeof(typename Map::Entry) == 2) {
+      q[c] = _mm_insert_epi16(q[c], v, K);
+    } else {
+      q[c] = _mm_insert_epi32(q[c], static_cast<int>(v), K);
+    }
+  }
+}
+
 // The table entries of sixteen code points, as 32-bit lanes: each goes
 // from the table into its lane in one instruction (a load and an insert),
 // in four independent chains, with no round trip through memory.
 template <class Map>
 __attribute__((always_inline)) VOK_UTF8_AVX512 inline __m512i entries(
     const uint32_t *cps) {
-  const auto *t = Map::flat;
   __m128i q[4];
   for (int c = 0; c < 4; ++c) q[c] = _mm_setzero_si128();
+  insert_lane<Map, 0>(q, cps);
+  insert_lane<Map, 1>(q, cps);
+  insert_lane<Map, 2>(q, cps);
+  insert_lane<Map, 3>(q, cps);
   if constexpr (sizeof(typename Map::Entry) == 2) {
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-#pragma GCC unroll 4
-      for (int c = 0; c < 4; ++c) {
-        q[c] = _mm_insert_epi16(q[c], t[cps[4 * c + k]], k);
-      }
-    }
+    // Four 16-bit entries per chain, in its low half.
     const __m256i e16 = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]),
                                           _mm_unpacklo_epi64(q[2], q[3]));
     return _mm512_maskz_cvtepu16_epi32(0xFFFF, e16);
   } else {
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-#pragma GCC unroll 4
-      for (int c = 0; c < 4; ++c) {
-        q[c] = _mm_insert_epi32(q[c], static_cast<int>(t[cps[4 * c + k]]), k);
-      }
-    }
     const __m256i lo = _mm256_setr_m128i(q[0], q[1]);
     const __m256i hi = _mm256_setr_m128i(q[2], q[3]);
     // The masked forms, whose pass-through is given (see widen).
