@@ -12,7 +12,7 @@
 #include "utf8_input/utf8_kernel.h"
 
 #if VOK_HAVE_X86_KERNELS
-extern "C" int vok_cpu_has_avx2(void);
+extern "C" int vok_cpu_has_avx2_for_utf8(void);
 extern "C" int vok_cpu_has_avx512_vbmi2(void);
 #endif
 
@@ -37,7 +37,7 @@ Kernel kernel_for(Path path) {
       return portable_kernel<Map>;
     case Path::kAvx2:
 #if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx2() != 0) return avx2::kernel<Map>;
+      if (vok_cpu_has_avx2_for_utf8() != 0) return avx2::kernel<Map>;
 #endif
       return nullptr;
     case Path::kAvx512:
