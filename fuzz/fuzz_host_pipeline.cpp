@@ -1,11 +1,14 @@
-// The icvconv pipeline as a library: a few source encodings (UTF-8,
-// UTF-16LE, Shift_JIS, UTF-32 with and without a byte-order mark) into
-// wchar_t-PCK, and the way back from wchar_t-PCK or wchar_t-eucJP to UTF-8
-// or through the encoder stage to UTF-16LE or Shift_JIS, with random policy
-// options and a random buffer size, over random bytes. Checked: no
-// sanitizer report, the stages chosen as for the program, the same output,
-// exit status and error offset as a run whose buffer holds the whole input,
-// and buffers that never grow (memory bounded by the buffer size).
+// The icvconv pipeline as a library: source encodings decoded by the system
+// iconv (UTF-8, UTF-16LE, Shift_JIS, UTF-32 and UTF-16 with and without a
+// byte-order mark, and the stateful UTF-7, ISO-2022-JP and ISO-2022-JP-3)
+// into wchar_t-PCK or wchar_t-eucJP, and the way back from wchar_t-PCK or
+// wchar_t-eucJP to UTF-8 or through the encoder stage to UTF-16LE,
+// Shift_JIS, EUC-JP, ISO-2022-JP or UTF-7, with random policy options and a
+// random buffer size, over random bytes. Checked: no sanitizer report, the
+// stages chosen as for the program, the same output, exit status, error
+// offset and count of irreversible conversions as a run whose buffer holds
+// the whole input, and buffers that never grow (memory bounded by the
+// buffer size).
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,6 +30,7 @@ struct outcome {
   int status = -1;
   std::string out;
   uint64_t offset = 0;  // of the error, for exit 1
+  unsigned long long irreversible = 0;
 };
 
 outcome convert(const icvconv::options &o, size_t bufsize,
@@ -51,6 +55,7 @@ outcome convert(const icvconv::options &o, size_t bufsize,
     FUZZ_CHECK(held <= bufsize + 64 + stages * std::max<size_t>(bufsize, 1024));
     r.status = p.convert(in, "fuzz input");
     r.offset = p.error_offset();
+    r.irreversible = p.irreversible();
     // Memory stays what it was at the start, whatever the input.
     FUZZ_CHECK(p.buffer_bytes() == held);
     FUZZ_CHECK(sink.close(true));
@@ -74,23 +79,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The module carries coverage counters that libFuzzer keeps using: one
   // descriptor held for the whole run keeps it loaded between inputs.
-  static const icvh_t keep[] = {icvh_open("wchar_t-PCK", "UTF-32"),
-                                icvh_open("UTF-8", "wchar_t-PCK"),
-                                icvh_open("UTF-8", "wchar_t-eucJP")};
+  static const icvh_t keep[] = {
+      icvh_open("wchar_t-PCK", "UTF-32"), icvh_open("wchar_t-eucJP", "UTF-32"),
+      icvh_open("UTF-8", "wchar_t-PCK"), icvh_open("UTF-8", "wchar_t-eucJP")};
   for (icvh_t k : keep) FUZZ_CHECK(k != reinterpret_cast<icvh_t>(-1));
   fz::Input hdr(data, size);
   const uint8_t code = hdr.byte();
   const uint8_t pol = hdr.byte();
   const uint32_t buf = hdr.u16();
-  static const char *const froms[] = {"UTF-8", "UTF-16LE", "SHIFT_JIS",
-                                      "UTF-32"};
+  static const char *const froms[] = {
+      "UTF-8", "UTF-16LE",    "SHIFT_JIS",     "UTF-32",
+      "UTF-7", "ISO-2022-JP", "ISO-2022-JP-3", "UTF-16"};
   icvconv::options o;
-  o.from = froms[code % 4];
-  o.to = "wchar_t-PCK";
+  o.from = froms[code % 8];
+  o.to = (code & 0x08) ? "wchar_t-eucJP" : "wchar_t-PCK";
   if ((code & 0x40) != 0) {
-    static const char *const tos[] = {"UTF-8", "UTF-16LE", "SHIFT_JIS"};
+    static const char *const tos[] = {"UTF-8",  "UTF-16LE",    "SHIFT_JIS",
+                                      "EUC-JP", "ISO-2022-JP", "UTF-7"};
     o.from = (code & 0x80) ? "wchar_t-eucJP" : "wchar_t-PCK";
-    o.to = tos[(code >> 2) % 3];
+    o.to = tos[(code >> 2) % 6];
   }
   static const icvconv::policy illegal[] = {
       icvconv::policy::kFail, icvconv::policy::kDiscard, icvconv::policy::kHex,
@@ -107,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (o.from == "UTF-32" && (code & 0x10) != 0)
     input.insert(0, (code & 0x20) ? std::string("\0\0\xFE\xFF", 4)
                                   : std::string("\xFF\xFE\0\0", 4));
+  if (o.from == "UTF-16" && (code & 0x10) != 0)
+    input.insert(0, (code & 0x20) ? "\xFE\xFF" : "\xFF\xFE");
   const size_t bufsize = 16 + buf % 4096;
   outcome small = convert(o, bufsize, input);
   outcome whole = convert(o, input.size() + 65536, input);
@@ -114,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(small.out == whole.out);
   FUZZ_CHECK(small.status == 0 || small.status == 1);
   FUZZ_CHECK(small.status == 0 || small.offset == whole.offset);
+  FUZZ_CHECK(small.irreversible == whole.irreversible);
   FUZZ_CHECK(small.offset <= input.size());
   return 0;
 }

@@ -1,4 +1,4 @@
-// A module that reads UTF-8 (built for each target: FUZZ_UTF8_EUC selects
+// A module that reads UTF-8 (built for each target: VOK_UTF8_TO_EUC selects
 // the EUC one) driven by a host loop: behaviour word, string mode, input
 // pieces and output rooms taken from the fuzz input, the stream the rest of
 // it, raw.
@@ -17,7 +17,8 @@
 
 #include "fuzz_common.h"
 #include "internal.h"
-#include "utf8_input/conversion.h"
+#include "kernel_report.h"
+#include "utf8_input_seam.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ Call run(const icv_state &start, const fz::Bytes &input, size_t room,
   errno = 0;
   c.res = path == vok::Path::kBest
               ? _icv_iconv(&c.cd, &ip, &c.inleft, &op, &c.outleft)
-              : vok::utf8_convert(&c.cd, &ip, &c.inleft, &op, &c.outleft, path);
+              : vt::utf8_seam::convert(&c.cd, &ip, &c.inleft, &op, &c.outleft,
+                                       path);
   c.err = c.res == kFail ? errno : 0;
   FUZZ_CHECK(ip ==
              reinterpret_cast<char *>(in.data()) + (input.size() - c.inleft));
@@ -61,7 +63,7 @@ bool same(const Call &a, const Call &b) {
 Call checked_call(icv_state *cd, const fz::Bytes &in, size_t room) {
   const Call slow = run(*cd, in, room, vok::Path::kCharacters);
   for (const vok::Path path : vok::kKernelPaths) {
-    if (vok::utf8_path_available(path)) {
+    if (vt::utf8_seam::path_available(path)) {
       FUZZ_CHECK(same(run(*cd, in, room, path), slow));
     }
   }
@@ -136,6 +138,14 @@ Outcome stream(icv_state *cd, const fz::Bytes &input, Piece piece, Room room) {
 }
 
 }  // namespace
+
+// Every input runs through every kernel the CPU offers: they are the
+// kernels this target ran.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  FUZZ_CHECK(vt::kernel_report::record_paths(vt::utf8_seam::kKernelSet,
+                                             vt::utf8_seam::path_available));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);

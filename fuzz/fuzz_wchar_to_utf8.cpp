@@ -17,6 +17,7 @@
 #include "fuzz_common.h"
 #include "host_loop.h"
 #ifndef FUZZ_EUC
+#include "kernel_report.h"
 #include "pck_to_utf8/conversion.h"
 #endif
 
@@ -110,8 +111,8 @@ size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
   char *sop = reinterpret_cast<char *>(slow_out.data());
   size_t soutleft = room;
   errno = 0;
-  const size_t sres =
-      vok::pck_to_utf8(&slow_cd, &sip, &sinleft, &sop, &soutleft, false);
+  const size_t sres = vok::pck_to_utf8::convert(
+      &slow_cd, &sip, &sinleft, &sop, &soutleft, vok::Path::kCharacters);
   const int serr = errno;
 #endif
 
@@ -159,6 +160,15 @@ size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
 }
 
 }  // namespace
+
+#ifndef FUZZ_EUC
+// The fast path's one kernel, the portable one, runs against the
+// unit-by-unit path on every call (kernel_report.h).
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  FUZZ_CHECK(vt::kernel_report::record("pck_to_utf8", {"scalar"}));
+  return 0;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 
 namespace icvconv {
 
@@ -16,8 +17,16 @@ const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 // text is written whole or not at all.
 constexpr size_t kTextRoom = 512;
 
+// Most that hold_back() keeps: the read buffer's slack beyond --buffer.
+constexpr size_t kMaxHold = 64;
+
 bool unicode32(const std::string &name) {
   return name == "UTF-32LE" || name == "UTF-32BE";
+}
+
+bool base64_char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 }  // namespace
@@ -42,6 +51,32 @@ iconv_stage::iconv_stage(const std::string &to, const std::string &from,
                          const iconv_stage_options &opt)
     : to_(to), from_(from), opt_(opt), mark_due_(opt.lead_mark) {
   cd_ = iconv_open(to.c_str(), from.c_str());
+  base64_runs_ =
+      !opt.unmappable && (strncasecmp(from.c_str(), "UTF-7", 5) == 0 ||
+                          strncasecmp(from.c_str(), "UTF7", 4) == 0);
+}
+
+// The UTF-7 decoder takes the base64 characters at the end of a call into
+// its state and judges them only with what the next call brings, so a unit
+// it refuses would be reported at a later byte, and a byte it would refuse
+// at once is taken. While more input follows, the bytes after the last
+// ASCII byte outside the base64 alphabet (which ends a run, unless the
+// decoder refuses it) are kept back, so that a run's units are judged with
+// what follows them, as in one call over the whole input. Where those are
+// more than the slack of the read buffer, the run is kept back from the
+// first '+' among the last of them (letters and digits before it are taken
+// for direct characters); a run longer than that cannot be kept back.
+size_t iconv_stage::hold_back(const char *in, size_t n) const {
+  if (!base64_runs_) return 0;
+  const auto *p = reinterpret_cast<const unsigned char *>(in);
+  size_t tail = 0, start = n;
+  for (; tail < n; ++tail) {
+    unsigned char c = p[n - 1 - tail];
+    if (c < 0x80 && !base64_char(c)) break;
+    if (c == '+' && tail < kMaxHold) start = n - 1 - tail;
+  }
+  if (tail <= kMaxHold) return tail;
+  return n - start;
 }
 
 iconv_stage::~iconv_stage() {
@@ -57,11 +92,16 @@ void iconv_stage::track() {
       [this](const char *in, size_t n, char *out, size_t room, bool end) {
         return run(twin_, in, n, out, room, end, false);
       });
+  if (!opt_.unmappable && strncasecmp(from_.c_str(), "ISO-2022", 8) == 0)
+    tracker_->escapes();
   tracker_->restart();
 }
 
 void iconv_stage::restart() {
   mark_due_ = opt_.lead_mark;
+  written_ = 0;
+  count_ += counted_at_.size();
+  counted_at_.clear();
   iconv(cd_, nullptr, nullptr, nullptr, nullptr);
   if (twin_ != kNone) iconv(twin_, nullptr, nullptr, nullptr, nullptr);
   if (tracker_) tracker_->restart();
@@ -73,6 +113,16 @@ uint64_t iconv_stage::input_offset(uint64_t out_pos) {
 
 void iconv_stage::settle(uint64_t out_pos) {
   if (tracker_) tracker_->settle(out_pos);
+  // Replacements the next stage has taken are counted for good.
+  size_t taken = 0;
+  while (taken < counted_at_.size() && counted_at_[taken] < out_pos) ++taken;
+  count_ += taken;
+  counted_at_.erase(counted_at_.begin(), counted_at_.begin() + taken);
+}
+
+void iconv_stage::cut(uint64_t out_pos) {
+  while (!counted_at_.empty() && counted_at_.back() >= out_pos)
+    counted_at_.pop_back();
 }
 
 // Length of the character at in[0..n) in the input encoding.
@@ -162,7 +212,7 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
       }
       s.made += m;
       s.used = n;
-      if (counted) ++count_;
+      if (counted) counted_at_.push_back(base_ + s.made - m);
       return s;
     }
     if (e != EILSEQ) {
@@ -178,6 +228,7 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
         s.why = opt_.unmappable ? stop::kUnmappable : stop::kIllegal;
         return s;
       case bad_input::kDiscard:
+        if (counted && !opt_.unmappable) ++omitted_;
         break;
       case bad_input::kReplace:
         text = "?";
@@ -202,10 +253,10 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
       s.why = stop::kFull;
       return s;
     }
+    if (counted && (opt_.unmappable || opt_.policy == bad_input::kReplace))
+      counted_at_.push_back(base_ + s.made);
     s.made += m;
     s.used += len;
-    if (counted && (opt_.unmappable || opt_.policy == bad_input::kReplace))
-      ++count_;
   }
 }
 
@@ -225,9 +276,11 @@ step iconv_stage::convert(const char *in, size_t n, char *out, size_t room,
     // Output of no input character: it belongs to the first one.
     if (tracker_) tracker_->wrote(lead);
   }
+  base_ = written_ + lead;
   step s = run(cd_, in, n, out + lead, room - lead, end, true);
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   s.made += lead;
+  written_ += s.made;
   return s;
 }
 
@@ -239,6 +292,7 @@ step iconv_stage::finish(char *out, size_t room) {
     s.why = errno == E2BIG ? stop::kFull : stop::kFailed;
   s.errnum = errno;
   s.made = room - ol;
+  written_ += s.made;
   if (tracker_) tracker_->wrote(s.made);
   return s;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "offset_tracker.h"
 #include "stage.h"
@@ -42,10 +43,19 @@ class iconv_stage final : public stage {
                bool end) override;
   step finish(char *out, size_t room) override;
   void restart() override;
+  size_t hold_back(const char *in, size_t n) const override;
   uint64_t input_offset(uint64_t out_pos) override;
   void settle(uint64_t out_pos) override;
   void track() override;
-  unsigned long long irreversible() const override { return count_; }
+  void cut(uint64_t out_pos) override;
+  unsigned long long irreversible() const override {
+    return count_ + counted_at_.size();
+  }
+  // Illegal bytes skipped under the discard policy.
+  unsigned long long omitted() const { return omitted_; }
+  std::string name() const override {
+    return "the system iconv from " + from_ + " to " + to_;
+  }
 
  private:
   iconv_stage(const std::string &to, const std::string &from,
@@ -63,8 +73,13 @@ class iconv_stage final : public stage {
   iconv_t ascii_ = reinterpret_cast<iconv_t>(-1);    // ASCII -> from/to
   iconv_t measure_ = reinterpret_cast<iconv_t>(-1);  // from -> UTF-32LE
   std::unique_ptr<offset_tracker> tracker_;
-  unsigned long long count_ = 0;
+  unsigned long long count_ = 0;      // replacements taken by the next stage
+  unsigned long long omitted_ = 0;    // illegal bytes skipped (discard)
+  std::vector<uint64_t> counted_at_;  // output positions of the others
+  uint64_t written_ = 0;              // output stream bytes so far
+  uint64_t base_ = 0;                 // written_ where run()'s output starts
   bool mark_due_ = false;             // the lead mark is still to be written
+  bool base64_runs_ = false;          // the decoder reads UTF-7
   std::string cached_text_, cached_;  // the decoder's last text, written
 };
 

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "icvhost_path.h"
+#include "names.h"
 #include "vok_iconv.h"
 
 namespace {
@@ -40,7 +41,7 @@ struct module {
 };
 
 // The message of the last failure, per thread.
-thread_local char last_error[512];
+thread_local char last_error[1024];
 
 void set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void set_error(const char *fmt, ...) {
@@ -107,13 +108,30 @@ int find_module(const char *file, char *out) {
   return found;
 }
 
+void append_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void append_error(const char *fmt, ...) {
+  size_t len = strlen(last_error);
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(last_error + len, sizeof last_error - len, fmt, ap);
+  va_end(ap);
+}
+
 // Adds a search path entry that was not used to the message, so that a
 // failed lookup says why a folder the caller named was not searched.
 int append_note(const char *dir, const char *note, void *) {
-  if (!note) return 0;
-  size_t len = strlen(last_error);
-  snprintf(last_error + len, sizeof last_error - len,
-           "; ICV_MODULE_PATH \"%.100s\" %s", dir, note);
+  if (note) append_error("; ICV_MODULE_PATH \"%.100s\" %s", dir, note);
+  return 0;
+}
+
+// Adds a folder that was searched to the message, and whether it exists.
+int append_searched(const char *dir, const char *note, void *ctx) {
+  if (note) return 0;
+  int *n = static_cast<int *>(ctx);
+  struct stat st;
+  bool there = stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+  append_error("%s%.200s%s", (*n)++ ? ", " : " in ", dir,
+               there ? "" : " (no such folder)");
   return 0;
 }
 
@@ -132,6 +150,9 @@ bool load(const char *tocode, const char *fromcode, module &m) {
     errno = EINVAL;
     return false;
   }
+  // Every spelling in the name table opens the module of its canonical name.
+  fromcode = icvnames::canonical(fromcode);
+  tocode = icvnames::canonical(tocode);
   char file[2 * ICVH_NAME_MAX + 8];
   snprintf(file, sizeof file, "%s_TO_%s.so", fromcode, tocode);
   int found = find_module(file, m.path);
@@ -140,9 +161,13 @@ bool load(const char *tocode, const char *fromcode, module &m) {
     return false;
   }
   if (!found) {
-    set_error("conversion from %s to %s is not supported (no module %s)",
+    set_error("conversion from %s to %s is not supported (no module %s",
               fromcode, tocode, file);
+    int searched = 0;
+    icvh::walk(append_searched, &searched);
+    append_error("%s)", searched ? "" : ", no folder to search");
     icvh::walk(append_note, nullptr);
+    append_error("; ICV_MODULE_PATH=DIR[:DIR...] names other module folders");
     errno = EINVAL;
     return false;
   }
@@ -186,7 +211,8 @@ void *const bad_cd = reinterpret_cast<void *>(~static_cast<uintptr_t>(0));
 struct icvh_conv {
   module m;
   void *cd;
-  unsigned long long total;  // module's running irreversible count
+  unsigned long long total;   // running irreversible count, each counted once
+  unsigned long long excess;  // counts of attempts that stopped for room
 };
 
 namespace {
@@ -296,6 +322,45 @@ int list_folder(const char *d, stem_set &seen,
   return count;
 }
 
+// The module's running count, from a call with no input (-1 when the
+// module gives none).
+size_t running_count(icvh_conv *h, char *at) {
+  char *ip = at, *op = at;
+  size_t il = 0, ol = 0;
+  return h->m.iconv(h->cd, &ip, &il, &op, &ol);
+}
+
+// A module may count a character before it writes it (a replacement or a
+// notation) and then stop with E2BIG because it does not fit; the call that
+// retries the character counts it again. The attempt is repeated on copies
+// of the cursors, with the same room: the repeat stops at the same
+// character, and what it adds to the count is what one attempt counted,
+// so both attempts are taken off the totals reported. A module that does
+// not stop at the same place again has gone on converting: its second
+// call is the result.
+size_t discount_full(icvh_conv *h, char **inbuf, size_t *inbytesleft,
+                     char **outbuf, size_t *outbytesleft) {
+  size_t before = running_count(h, *inbuf);
+  char *ip = *inbuf, *op = *outbuf;
+  size_t il = *inbytesleft, ol = *outbytesleft;
+  size_t r = h->m.iconv(h->cd, &ip, &il, &op, &ol);
+  int e = errno;
+  if (r == static_cast<size_t>(-1) && e == E2BIG && ip == *inbuf &&
+      il == *inbytesleft && op == *outbuf && ol == *outbytesleft) {
+    size_t after = running_count(h, *inbuf);
+    if (before != static_cast<size_t>(-1) && after != static_cast<size_t>(-1) &&
+        after > before)
+      h->excess += 2 * static_cast<unsigned long long>(after - before);
+  } else {
+    *inbuf = ip;
+    *inbytesleft = il;
+    *outbuf = op;
+    *outbytesleft = ol;
+  }
+  errno = e;
+  return r;
+}
+
 }  // namespace
 
 extern "C" {
@@ -322,6 +387,8 @@ size_t icvh_iconv(icvh_t h, char **inbuf, size_t *inbytesleft, char **outbuf,
                   size_t *outbytesleft) {
   if (bad_handle(h)) return static_cast<size_t>(-1);
   size_t r = h->m.iconv(h->cd, inbuf, inbytesleft, outbuf, outbytesleft);
+  if (r == static_cast<size_t>(-1) && errno == E2BIG && inbuf && *inbuf)
+    r = discount_full(h, inbuf, inbytesleft, outbuf, outbytesleft);
   if (r == static_cast<size_t>(-1)) {
     int e = errno;
     set_error("%s", strerror(e));
@@ -330,7 +397,7 @@ size_t icvh_iconv(icvh_t h, char **inbuf, size_t *inbytesleft, char **outbuf,
   }
   // The end-of-input call returns 0, not the running total.
   if (!inbuf || !*inbuf) return 0;
-  unsigned long long now = r;
+  unsigned long long now = r >= h->excess ? r - h->excess : 0;
   size_t this_call = now >= h->total ? static_cast<size_t>(now - h->total) : 0;
   h->total = now;
   return this_call;

@@ -25,7 +25,7 @@ bool hex_digit(unsigned char v) {
 bool cut_notation(const unsigned char *p, size_t len, size_t w, bool be) {
   // A whole one is seen by the module; a cut first character is kept back
   // by the module itself as incomplete.
-  if (len >= 6 * w || len < w) return false;
+  if (len >= VOK_NOTATION_UNITS * w || len < w) return false;
   for (const char *tmpl : {"IL--", "NI--"}) {
     bool ok = true;
     for (size_t b = 0; b < len && ok; ++b) {
@@ -54,6 +54,8 @@ std::unique_ptr<module_stage> module_stage::open(
   s->in_charset_ = in_charset;
   s->behavior_ = behavior;
   s->fail_unmappable_ = fail_unmappable;
+  s->replaces_illegal_ =
+      (behavior & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX)) != 0;
   s->cd_ = icvh_open_attr(to.c_str(), from.c_str(), behavior);
   if (s->cd_ == kNoModule) {
     *why = icvh_last_error();
@@ -86,7 +88,11 @@ void module_stage::restart() {
 }
 
 unsigned long long module_stage::irreversible() const {
-  return icvh_irreversible(cd_);
+  return icvh_irreversible(cd_) - after_stop_;
+}
+
+std::string module_stage::name() const {
+  return std::string("module ") + icvh_module_path(cd_);
 }
 
 uint64_t module_stage::input_offset(uint64_t out_pos) {
@@ -181,10 +187,18 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
 }
 
 // Under --unmappable=fail the module writes nothing for a character
-// without a code, and counts it. The twin, still where this call began, is
-// run over the call's input one character at a time (a whole hex notation
-// at a time where the module would restore one) until its count moves.
-step module_stage::find_unmappable(const char *in, size_t n, bool end) {
+// without a code, and counts it. The twin, brought to where this call
+// began, is run over the call's input one character at a time (a whole hex
+// notation at a time where the module would restore one) until its count
+// moves; each character before that is a boundary the tracker keeps, for
+// the offsets of what the stages after this one refuse. Where the policy
+// also replaces illegal input (and counts that), a count that moves with
+// output written is such a replacement and the search goes on; kDone when
+// no character without a code was found. `kept` gets what the characters
+// before the stop counted.
+step module_stage::find_unmappable(const char *in, size_t n, bool end,
+                                   unsigned long long *kept) {
+  tracker_->catch_up();
   if (scratch_.size() < 4096) scratch_.resize(4096);
   const auto *p = reinterpret_cast<const unsigned char *>(in);
   const size_t w = unit_width();
@@ -195,10 +209,11 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end) {
   size_t tu = 0;
   while (tu < n) {
     size_t k = 0;
-    if (restore && n - tu >= 6 * w &&
-        (cut_notation(p + tu, 6 * w - 1, w, false) ||
-         cut_notation(p + tu, 6 * w - 1, w, true)))
-      k = 6 * w;
+    const size_t notation = VOK_NOTATION_UNITS * w;
+    if (restore && n - tu >= notation &&
+        (cut_notation(p + tu, notation - 1, w, false) ||
+         cut_notation(p + tu, notation - 1, w, true)))
+      k = notation;
     step t;
     unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
@@ -212,10 +227,14 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end) {
     char *op = scratch_.data();
     size_t ol = scratch_.size();
     icvh_iconv(twin_, &q, &zero, &op, &ol);  // brings the count up to date
-    if (icvh_irreversible(twin_) > before || t.used == 0) break;
+    unsigned long long rise = icvh_irreversible(twin_) - before;
+    if ((rise > 0 && !(replaces_illegal_ && t.made > 0)) || t.used == 0) break;
     tu += t.used;
     found.made += t.made;
+    *kept += rise;
+    tracker_->stepped(t.used, t.made);
   }
+  if (replaces_illegal_ && tu == n) found.why = stop::kDone;
   found.used = tu;
   return found;
 }
@@ -224,15 +243,27 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
   step s = call(cd_, in, n, out, room, end);
-  if (fail_unmappable_ && s.used > 0) {
-    // A call that ended in an error did not bring the count up to date.
+  if (s.used > 0 && (s.why != stop::kDone || s.used < n)) {
+    // A call that ended in an error (also a cut character waiting for more
+    // input) did not bring the count up to date with what it converted
+    // before the error.
     char *p = const_cast<char *>(in + s.used);
     size_t zero = 0;
     char *op = out + s.made;
     size_t ol = room - s.made;
     icvh_iconv(cd_, &p, &zero, &op, &ol);
-    if (icvh_irreversible(cd_) > before)
-      return find_unmappable(in, s.used, end);
+  }
+  if (fail_unmappable_ && s.used > 0 && icvh_irreversible(cd_) > before) {
+    unsigned long long kept = 0;
+    step f = find_unmappable(in, s.used, end && s.used == n, &kept);
+    if (f.why == stop::kUnmappable) {
+      // Nothing from the stop on was converted: its counts are not kept.
+      after_stop_ += icvh_irreversible(cd_) - before - kept;
+      return f;
+    }
+    // Only replacements of illegal input: the twin has stepped over all
+    // that the converter took, and the tracker with it.
+    return s;
   }
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   return s;

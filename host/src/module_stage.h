@@ -39,6 +39,7 @@ class module_stage final : public stage {
   void settle(uint64_t out_pos) override;
   void track() override;
   unsigned long long irreversible() const override;
+  std::string name() const override;
 
  private:
   module_stage() = default;
@@ -46,16 +47,22 @@ class module_stage final : public stage {
                    bool end);
   size_t unit_width() const;
   size_t cut_tail(const unsigned char *p, size_t n) const;
-  step find_unmappable(const char *in, size_t n, bool end);
+  step find_unmappable(const char *in, size_t n, bool end,
+                       unsigned long long *kept);
 
   std::string to_, from_, in_charset_;
   int behavior_ = 0;
   bool fail_unmappable_ = false;
+  // Under fail_unmappable, the policy also replaces illegal input and counts
+  // that: only a count that moves with nothing written is a character
+  // without a code.
+  bool replaces_illegal_ = false;
   icvh_t cd_ = reinterpret_cast<icvh_t>(-1);
   icvh_t twin_ = reinterpret_cast<icvh_t>(-1);
   icvh_t plain_ = reinterpret_cast<icvh_t>(-1);  // no restore, for literals
   std::unique_ptr<offset_tracker> tracker_;
   std::vector<char> scratch_;
+  unsigned long long after_stop_ = 0;  // counted by cd_ past a stop
 };
 
 }  // namespace icvconv

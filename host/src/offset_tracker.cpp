@@ -12,9 +12,21 @@ void offset_tracker::restart() {
   marks_.assign(1, {0, 0});
 }
 
+void offset_tracker::catch_up() {
+  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
+}
+
+void offset_tracker::stepped(size_t used, size_t made) {
+  in_total_ += used;
+  out_total_ += made;
+  twin_in_ += used;
+  twin_out_ += made;
+  mark();
+}
+
 void offset_tracker::took(const char *in, size_t given, size_t used,
                           size_t made, bool end) {
-  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
+  catch_up();
   // The twin gets all the input the converter was given: what it took may
   // depend on what came after (a byte that makes the one before illegal).
   pending_ = in;
@@ -25,7 +37,7 @@ void offset_tracker::took(const char *in, size_t given, size_t used,
 }
 
 void offset_tracker::wrote(size_t made) {
-  if (twin_in_ < in_total_ || twin_out_ < out_total_) settle(twin_out_);
+  catch_up();
   out_total_ += made;
   twin_out_ += made;
   mark();
@@ -59,7 +71,28 @@ void offset_tracker::advance(uint64_t target) {
   while (twin_in_ < in_total_) {
     uint64_t in0 = twin_in_, out0 = twin_out_;
     replay(target > twin_out_ ? static_cast<size_t>(target - twin_out_) : 0);
-    if (twin_in_ == in0 && twin_out_ == out0) return;
+    if (twin_in_ == in0 && twin_out_ == out0) break;
+  }
+  if (escapes_) pass_escapes();
+}
+
+// A converter takes nothing while it has no room for a character, also not
+// an escape sequence that writes nothing; with room it would take the
+// character after it too. So an escape sequence the twin stands at is
+// given to it alone, a byte more at a time until it is taken.
+void offset_tracker::pass_escapes() {
+  constexpr size_t kLongest = 8;  // bytes of the longest escape sequence
+  if (scratch_.size() < 4096) scratch_.resize(4096);
+  while (twin_in_ < in_total_ && pending_len_ > 0 && *pending_ == '\x1b') {
+    step s;
+    for (size_t k = 1; k <= std::min(kLongest, pending_len_) && s.used == 0;
+         ++k)
+      s = twin_(pending_, k, scratch_.data(), scratch_.size(), false);
+    size_t used = std::min(s.used, pending_len_);
+    if (used == 0 || s.made > 0) return;  // not one, or not alone
+    pending_ += used;
+    pending_len_ -= used;
+    twin_in_ += used;
   }
 }
 

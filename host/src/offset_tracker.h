@@ -28,6 +28,10 @@ class offset_tracker {
 
   explicit offset_tracker(runner twin) : twin_(std::move(twin)) {}
 
+  // The input may hold escape sequences, which write nothing and belong to
+  // the character after them (the system's ISO-2022 decoders).
+  void escapes() { escapes_ = true; }
+
   // A new stream; the twin has been reset by the owner.
   void restart();
 
@@ -39,12 +43,22 @@ class offset_tracker {
   // The stage wrote `made` bytes of its own text, taking no input.
   void wrote(size_t made);
 
+  // Brings the twin up to what the stage's converter took, so that the
+  // owner may run it from there.
+  void catch_up();
+
+  // The owner ran the twin itself over one character from where catch_up()
+  // left it (or the last stepped() call): it took `used` bytes and wrote
+  // `made`, and so did the stage's converter.
+  void stepped(size_t used, size_t made);
+
   uint64_t input_offset(uint64_t out_pos);
   void settle(uint64_t out_pos);
 
  private:
   void replay(size_t room);
   void advance(uint64_t target);
+  void pass_escapes();
   void mark();
 
   runner twin_;
@@ -53,6 +67,7 @@ class offset_tracker {
   const char *pending_ = nullptr;          // input the twin has not run
   size_t pending_len_ = 0;
   bool pending_end_ = false;
+  bool escapes_ = false;
   std::vector<std::pair<uint64_t, uint64_t>> marks_;  // (out, in)
   std::vector<char> scratch_;
 };

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "character_name.h"
+
 namespace icvconv {
 
 namespace {
@@ -30,11 +32,15 @@ const char *what_of(const step &s) {
     case stop::kUnmappable:
       return "cannot convert: no code for the character in the output "
              "encoding";
-    case stop::kNoProgress:
-      return "conversion made no progress";
     default:
       return s.errnum ? strerror(s.errnum) : "conversion failed";
   }
+}
+
+step no_progress() {
+  step s;
+  s.why = stop::kNoProgress;
+  return s;
 }
 
 }  // namespace
@@ -80,8 +86,20 @@ bool pump::grow(buffer &b) {
   return true;
 }
 
-uint64_t pump::original_offset(size_t k, uint64_t pos) {
-  for (size_t j = k; j-- > 0;) pos = stages_[j]->input_offset(pos);
+// A stage stopped for room in `out`, which held `held` bytes then, and the
+// rest of the chain has been given them. True to try again: with the room
+// the drain freed, or, when the stage moved nothing and the drain freed
+// nothing, with a larger buffer.
+bool pump::again(buffer &out, size_t held, bool moved) {
+  out.compact();
+  return moved || out.held() < held || grow(out);
+}
+
+uint64_t pump::stop_offset(size_t k, uint64_t pos) {
+  for (size_t j = k; j-- > 0;) {
+    stages_[j]->cut(pos);
+    pos = stages_[j]->input_offset(pos);
+  }
   return pos;
 }
 
@@ -101,11 +119,24 @@ exit_status pump::drain(size_t k, mode m, bool urgent) {
 exit_status pump::fail(size_t k, const step &s) {
   exit_status st = drain(k + 1, mode::kCut, true);
   if (st != kOk) return st;
-  uint64_t at = original_offset(k, taken_[k]);
+  if (s.why == stop::kNoProgress) {
+    // Not the input's fault: the converter itself does not go on.
+    prog_.message("%s: %s made no progress", name_.c_str(),
+                  stages_[k]->name().c_str());
+    return kFatal;
+  }
+  uint64_t at = stop_offset(k, taken_[k]);
   error_offset_ = at;
-  if (!silent_)
-    prog_.message("%s: %s at byte offset %llu", name_.c_str(), what_of(s),
-                  static_cast<unsigned long long>(at));
+  if (!silent_) {
+    std::string c;
+    if (s.why == stop::kUnmappable || s.why == stop::kIllegal)
+      c = character_name(stages_[k]->input_name,
+                         bufs_[k].data.data() + bufs_[k].begin,
+                         bufs_[k].held());
+    prog_.message("%s: %s at byte offset %llu%s%s%s", name_.c_str(), what_of(s),
+                  static_cast<unsigned long long>(at), c.empty() ? "" : " (",
+                  c.c_str(), c.empty() ? "" : ")");
+  }
   return kConvError;
 }
 
@@ -118,11 +149,11 @@ exit_status pump::put_literal(size_t k, const std::string &text) {
     made_[k] += r.made;
     if (r.why == stop::kDone) return kOk;
     if (r.why != stop::kFull) return fail(k, r);
+    const size_t held = out.held();
     exit_status st = drain(k + 1, mode::kMore, true);
     if (st != kOk) return st;
     stages_[k]->settle(k + 1 < stages_.size() ? taken_[k + 1] : made_[k]);
-    out.compact();
-    if (out.held() > 0 || !grow(out)) return fail(k, r);
+    if (!again(out, held, r.made > 0)) return fail(k, no_progress());
   }
 }
 
@@ -164,28 +195,24 @@ exit_status pump::push(size_t k, mode m) {
           made_[k] += f.made;
           if (f.why == stop::kDone) break;
           if (f.why != stop::kFull) return fail(k, f);
+          const size_t held = out.held();
           st = drain(k + 1, mode::kMore, true);
           if (st != kOk) return st;
           settle();
-          out.compact();
-          if (f.made == 0 && !grow(out)) return fail(k, f);
+          if (!again(out, held, f.made > 0)) return fail(k, no_progress());
         }
         st = drain(k + 1, mode::kEnd, true);
         if (st == kOk) settle();
         return st;
-      case stop::kFull:
+      case stop::kFull: {
+        const size_t held = out.held();
         st = drain(k + 1, mode::kMore, true);
         if (st != kOk) return st;
         settle();
-        if (r.used == 0 && r.made == 0) {
-          out.compact();
-          if (!grow(out)) {
-            step np;
-            np.why = stop::kNoProgress;
-            return fail(k, np);
-          }
-        }
+        if (!again(out, held, r.used > 0 || r.made > 0))
+          return fail(k, no_progress());
         continue;
+      }
       case stop::kLiteral:
         st = drain(k + 1, mode::kCut, true);
         if (st != kOk) return st;

@@ -59,7 +59,10 @@ class pump {
   exit_status put_literal(size_t k, const std::string &text);
   exit_status fail(size_t k, const step &s);
   bool grow(buffer &b);
-  uint64_t original_offset(size_t k, uint64_t pos);
+  bool again(buffer &out, size_t held, bool moved);
+  // The offset in the original input of position `pos` of stage k's input
+  // stream, where stage k stopped; the stages before it are cut there.
+  uint64_t stop_offset(size_t k, uint64_t pos);
 
   std::vector<std::unique_ptr<stage>> stages_;
   std::vector<buffer> bufs_;     // bufs_[k]: input of stage k; last: sink

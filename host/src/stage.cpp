@@ -14,4 +14,8 @@ step stage::literal(const std::string &, char *, size_t) {
 
 size_t stage::hold_back(const char *, size_t) const { return 0; }
 
+void stage::cut(uint64_t) {}
+
+std::string stage::name() const { return "the conversion"; }
+
 }  // namespace icvconv

@@ -39,6 +39,9 @@ class stage {
  public:
   virtual ~stage() = default;
 
+  // The encoding the stage reads, to name a character in messages.
+  std::string input_name;
+
   // Converts in[0..n) into out[0..room). `end`: nothing follows in[n).
   virtual step convert(const char *in, size_t n, char *out, size_t room,
                        bool end) = 0;
@@ -68,8 +71,15 @@ class stage {
   // Keep what input_offset() needs (costs a second pass over the input).
   virtual void track() = 0;
 
+  // A later stage stopped at `out_pos` of this stage's output stream: what
+  // this stage made from there on is not counted.
+  virtual void cut(uint64_t out_pos);
+
   // Replacements this stage made since it was created.
   virtual unsigned long long irreversible() const = 0;
+
+  // The converter behind the stage, for a message about its own fault.
+  virtual std::string name() const;
 };
 
 }  // namespace icvconv

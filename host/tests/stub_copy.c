@@ -1,6 +1,8 @@
 /* A module x-test -> UTF-8 that copies its input bytes, for the tests of
    icvconv's encoder stage (a module whose output the system iconv turns
-   into the encoding asked for). Every call copies as much as fits. */
+   into the encoding asked for). Every call copies as much as fits.
+   Built with STUB_NEVER_ROOM it is x-full -> UTF-8, a faulty module that
+   fails every call with input with E2BIG, whatever the room. */
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +28,12 @@ size_t _icv_iconv(void *cd, char **in, size_t *inleft, char **out,
   size_t n;
   (void)cd;
   if (!in || !*in) return 0;
+#ifdef STUB_NEVER_ROOM
+  if (*inleft > 0) {
+    errno = E2BIG;
+    return (size_t)-1;
+  }
+#endif
   n = *inleft < *outleft ? *inleft : *outleft;
   memcpy(*out, *in, n);
   *in += n;

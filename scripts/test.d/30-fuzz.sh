@@ -3,10 +3,15 @@
 # corpus, under AddressSanitizer and UndefinedBehaviorSanitizer. A crash, a
 # sanitizer report or a property failure fails the stage.
 #   FUZZ_SECONDS  time per target (default 12)
+#   FUZZ_HOST_SECONDS  time for fuzz_host_pipeline (default 60): its runs
+#                 go through the system iconv and the pump twice each, and
+#                 faults of the pipeline need long inputs cut at the right
+#                 place
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-12}
+host_seconds=${FUZZ_HOST_SECONDS:-60}
 targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 utf8_to_pck utf8_to_euc host_pipeline"
 # The seeds of each target; the EUC forward modules' loops are the PCK ones'.
 seeds() {
@@ -29,10 +34,12 @@ status=0
 for t in $targets; do
   cp -r "fuzz/corpus/$(seeds "$t")" "$work/corpus-$t"
   log="$work/$t.log"
+  time=$seconds
+  if [ "$t" = host_pipeline ]; then time=$host_seconds; fi
   if (cd "$work" &&
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" \
+        "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$time" \
         -print_final_stats=1 -artifact_prefix="$work/$t-" \
         "corpus-$t" >"$log" 2>&1); then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -11,11 +11,6 @@
 #include "utf8_input/targets.h"
 #include "utf8_input/utf8_kernel.h"
 
-#if VOK_HAVE_X86_KERNELS
-extern "C" int vok_cpu_has_avx2_for_utf8(void);
-extern "C" int vok_cpu_has_avx512_vbmi2(void);
-#endif
-
 namespace vok::utf8_input {
 
 // The kernel for `path`, or null for the character-by-character path (and
@@ -37,7 +32,7 @@ Kernel kernel_for(Path path) {
       return portable_kernel<Map>;
     case Path::kAvx2:
 #if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx2_for_utf8() != 0) return avx2::kernel<Map>;
+      if (vok_cpu_has_avx2() != 0) return avx2::kernel<Map>;
 #endif
       return nullptr;
     case Path::kAvx512:
@@ -47,6 +42,13 @@ Kernel kernel_for(Path path) {
       return nullptr;
   }
   return nullptr;
+}
+
+// Whether this build can take `path` on this CPU: the ways kernel_for gives
+// a kernel for, and the character-by-character one.
+template <class Map>
+bool path_available(Path path) {
+  return path == Path::kCharacters || kernel_for<Map>(path) != nullptr;
 }
 
 }  // namespace vok::utf8_input

@@ -1,7 +1,7 @@
 // The conversion loop of the modules that read UTF-8 and write 32-bit wide
 // characters, one per character, least significant byte first. A module
-// instantiates it with its target's Map (utf8_input/targets.h) and the
-// kernel choice of utf8_input/kernels.h.
+// instantiates it with its target's Map (utf8_input/targets.h); the path
+// picks the kernel (utf8_input/kernels.h).
 //
 // Every character goes the way the reader, the mapping and the policies
 // define, exactly as in the module that reads UTF-32 for the same target:
@@ -18,7 +18,9 @@
 #ifndef VOK_UTF8_INPUT_UTF8_LOOP_H
 #define VOK_UTF8_INPUT_UTF8_LOOP_H
 
+#include "common/path.h"
 #include "internal.h"
+#include "utf8_input/kernels.h"
 #include "utf8_input/targets.h"
 #include "utf8_input/utf8_kernel.h"
 #include "utf8_input/utf8_reader.h"
@@ -62,76 +64,52 @@ bool convert_character(uint32_t u, size_t length, unsigned char **in,
   return true;
 }
 
-// _icv_iconv of the module, with `kernel` (null: none) taken through runs
-// of ordinary characters.
+// _icv_iconv of the module, taking `path` through runs of ordinary
+// characters.
 template <class Map>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
-               size_t *outbytesleft, Kernel kernel) {
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    _icv_reset_unicode(cd);
-    cd->replacement_char = '?';
-    return 0;
-  }
-  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
-  size_t inleft = *inbytesleft;
-  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
-  size_t outleft = *outbytesleft;
+               size_t *outbytesleft, Path path) {
+  if (end_of_input(cd, inbuf)) return 0;
+  LoopCall c(inbuf, inbytesleft, outbuf, outbytesleft);
   const auto done = [cd]() {
     return static_cast<size_t>(cd->irreversible_count);
   };
-  if (inleft == 0) return done();
+  if (c.inleft == 0) return done();
 
-  const uint32_t behavior = cd->behavior;
+  const Kernel kernel = kernel_for<Map>(path);
   const Flags flags{
-      (behavior & CONV_NON_IDENTICAL_MASK) != 0,
-      cd->string_mode == 1 && (behavior & CONV_IGNORE_NULL) == 0,
-      (behavior & CONV_RESTORE_HEX_MASK) != 0,
-  };
-  auto commit = [&](unsigned char *i, size_t il, unsigned char *o, size_t ol) {
-    in = i;
-    inleft = il;
-    out = o;
-    outleft = ol;
-    *inbuf = reinterpret_cast<char *>(in);
-    *inbytesleft = inleft;
-    *outbuf = reinterpret_cast<char *>(out);
-    *outbytesleft = outleft;
+      (cd->behavior & CONV_NON_IDENTICAL_MASK) != 0,
+      stops_at_nul(cd),
+      (cd->behavior & CONV_RESTORE_HEX_MASK) != 0,
   };
 
   for (;;) {
-    if (kernel != nullptr && outleft >= kUnit) {
+    if (kernel != nullptr && c.outleft >= kUnit) {
       uint64_t questions = 0;
       const Run run =
-          kernel(in, inleft, out, outleft / kUnit, flags, questions);
+          kernel(c.in, c.inleft, c.out, c.outleft / kUnit, flags, questions);
       if (run.consumed > 0) {
         cd->irreversible_count += questions;
-        commit(in + run.consumed, inleft - run.consumed,
-               out + run.units * kUnit, outleft - run.units * kUnit);
-        if (inleft == 0) return done();
+        c.in += run.consumed;
+        c.inleft -= run.consumed;
+        c.out += run.units * kUnit;
+        c.outleft -= run.units * kUnit;
+        c.commit();
+        if (c.inleft == 0) return done();
       }
     }
 
-    // One character by the reader, on working copies of the cursors.
-    unsigned char *rin = in;
-    size_t rinleft = inleft;
-    unsigned char *rout = out;
-    size_t routleft = outleft;
-    uint32_t u = 0;
-    const ssize_t r = with_room<kScratchSize>(
-        rout, routleft, [&](unsigned char **o, size_t *ol) {
-          return read_utf8(&u, &rin, &rinleft, o, ol, cd);
+    // One character by the reader.
+    const ReaderStep step = reader_step<kScratchSize>(
+        c, cd, flags.stop_at_nul, read_utf8,
+        [cd](uint32_t u, size_t length, unsigned char **in, unsigned char *&out,
+             size_t &outleft) {
+          return convert_character<Map>(u, length, in, out, outleft, cd);
         });
-    if (r == -1) return static_cast<size_t>(-1);
-    if (r > 0) {
-      // The NUL ends a string conversion; it stays unconsumed.
-      if (u == 0 && flags.stop_at_nul) return done();
-      if (!convert_character<Map>(u, static_cast<size_t>(r), &rin, rout,
-                                  routleft, cd)) {
-        return static_cast<size_t>(-1);
-      }
-    }
-    commit(rin, rinleft, rout, routleft);
-    if (inleft == 0) return done();
+    if (step == ReaderStep::kFailed) return static_cast<size_t>(-1);
+    // The NUL ends a string conversion; it stays unconsumed.
+    if (step == ReaderStep::kNul) return done();
+    if (c.inleft == 0) return done();
   }
 }
 

@@ -10,12 +10,6 @@
 
 #include "utf8_input/utf8_sequence.h"
 
-namespace {
-
-constexpr size_t kNotationBytes = 6;
-
-}  // namespace
-
 extern "C" {
 
 ssize_t read_utf8(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
@@ -62,8 +56,8 @@ ssize_t read_utf8(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
     return 0;
   }
 
-  if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationBytes &&
-      (s.code == 'I' || s.code == 'N')) {
+  if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= VOK_NOTATION_UNITS &&
+      vok_may_start_notation(s.code)) {
     size_t left = inleft;
     const ssize_t r = __restore_hex_ascii(&in, &left, &out, &outleft, cd);
     if (r == -1) return -1;

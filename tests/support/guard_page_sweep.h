@@ -9,6 +9,7 @@
 #define VOK_TEST_GUARD_PAGE_SWEEP_H
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "../robust/guard.h"
@@ -53,6 +54,30 @@ inline void sweep_guard_pages(const Bytes &all) {
       }
     }
   }
+}
+
+// The stream a wide-character to UTF-8 module sweeps: 300 units cycling
+// through `units` (every kind the module tells apart), then runs of the
+// mapped units long enough for the fast path's blocks around a notation, so
+// that a block or a tail meets the end.
+inline Bytes sweep_stream(const uint32_t (&units)[10],
+                          const uint32_t (&mapped)[5]) {
+  Bytes b;
+  for (int i = 0; i < 300; ++i) {
+    const Bytes u = le32({units[(i * 7) % 10]});
+    b.insert(b.end(), u.begin(), u.end());
+  }
+  auto run = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const Bytes u = le32({mapped[i % 5]});
+      b.insert(b.end(), u.begin(), u.end());
+    }
+  };
+  run(100);
+  const Bytes n = wide("IL--4A");
+  b.insert(b.end(), n.begin(), n.end());
+  run(37);
+  return b;
 }
 
 }  // namespace vt

@@ -9,7 +9,7 @@
 
 #include "../robust/guard.h"
 #include "fast_path_check.h"
-#include "utf8_input/conversion.h"
+#include "utf8_input_seam.h"
 #include "utf8_model.h"
 
 namespace {
@@ -18,8 +18,10 @@ using vt::Bytes;
 using vt::fast_path::call;
 using vt::fast_path::Observed;
 
+using vt::utf8_seam::kKernelSet;
+
 std::vector<vok::Path> paths() {
-  return vt::fast_path::kernels(vok::utf8_path_available);
+  return vt::fast_path::kernels(vt::utf8_seam::path_available, kKernelSet);
 }
 
 // Random streams of every kind of input (raw UTF-8, well-formed or not),
@@ -27,7 +29,8 @@ std::vector<vok::Path> paths() {
 // call in lockstep on one descriptor per path, and every observable the
 // same.
 TEST(Utf8FastPath, SameObservablesAsTheCharacterByCharacterPath) {
-  vt::fast_path::same_observables(vok::utf8_convert, vok::utf8_path_available,
+  vt::fast_path::same_observables(vt::utf8_seam::convert,
+                                  vt::utf8_seam::path_available, kKernelSet,
                                   vt::utf8::random_stream);
 }
 
@@ -44,37 +47,9 @@ TEST(Utf8FastPath, EveryBmpCodePointInEveryKernel) {
     input = vt::cat(input, vt::utf8::encode(cp));
     if (u % 50 == 0) input.insert(input.end(), 30, 'a');
   }
-  struct Setting {
-    int behavior;
-    uint32_t string_mode;
-  };
-  const Setting settings[] = {{0, 0},
-                              {CONV_NON_IDENTICAL_DISCARD, 0},
-                              {0, 1},
-                              {CONV_IGNORE_NULL, 1},
-                              {CONV_ILLEGAL_RESTORE_HEX, 0}};
-  for (const Setting &st : settings) {
-    for (vok::Path path : paths()) {
-      SCOPED_TRACE(testing::Message()
-                   << "kernel " << static_cast<int>(path) << " behavior "
-                   << st.behavior << " string mode " << st.string_mode);
-      vt::Descriptor slow(st.behavior), fast(st.behavior);
-      slow->string_mode = fast->string_mode = st.string_mode;
-      size_t pos = 0;
-      while (pos < input.size()) {
-        const size_t end = std::min(input.size(), pos + 6000);
-        const Bytes rest(input.begin() + static_cast<long>(pos),
-                         input.begin() + static_cast<long>(end));
-        const Observed b = call(vok::utf8_convert, slow.get(), rest,
-                                rest.size() * 4, vok::Path::kCharacters, false);
-        const Observed a = call(vok::utf8_convert, fast.get(), rest,
-                                rest.size() * 4, path, false);
-        ASSERT_TRUE(a == b) << "at byte " << pos << ": consumed " << a.consumed
-                            << " vs " << b.consumed;
-        pos += std::max<size_t>(b.consumed, 1);
-      }
-    }
-  }
+  vt::fast_path::windows_agree(vt::utf8_seam::convert,
+                               vt::utf8_seam::path_available, kKernelSet, input,
+                               1);
 }
 
 // Each kernel with its input ending at, or starting right after, an
@@ -116,10 +91,10 @@ TEST(Utf8FastPath, KernelsStayInsideTheirBuffers) {
                   char *icur = reinterpret_cast<char *>(ip);
                   char *ocur = reinterpret_cast<char *>(op);
                   size_t inleft = in.size(), outleft = room;
-                  const size_t r = vok::utf8_convert(d.get(), &icur, &inleft,
-                                                     &ocur, &outleft, path);
+                  const size_t r = vt::utf8_seam::convert(
+                      d.get(), &icur, &inleft, &ocur, &outleft, path);
                   const Observed want =
-                      call(vok::utf8_convert, s.get(), in, room,
+                      call(vt::utf8_seam::convert, s.get(), in, room,
                            vok::Path::kCharacters, false);
                   EXPECT_EQ(r, want.result);
                   EXPECT_EQ(in.size() - inleft, want.consumed);
