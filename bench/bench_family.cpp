@@ -6,7 +6,11 @@
 //   wchar_t-eucJP_TO_UTF-8   against glibc EUC-JP -> UTF-8 on the same text
 //                            as EUC-JP bytes;
 //   UTF-32_TO_wchar_t-eucJP  against glibc UTF-32LE -> EUC-JP, when that
-//                            module is built.
+//                            module is built;
+//   UTF-8_TO_wchar_t-PCK     against glibc UTF-8 -> CP932 on the same UTF-8
+//                            bytes, when built;
+//   UTF-8_TO_wchar_t-eucJP   against glibc UTF-8 -> EUC-JP on the same UTF-8
+//                            bytes, when built.
 //
 // The Shift_JIS and EUC-JP bytes come from the system iconv; the pckwchar
 // units from the arithmetic of vok_pckwchar.h, the eucwchar units from the
@@ -212,7 +216,7 @@ std::vector<uint32_t> le32_units(const unsigned char *p, size_t n) {
 // The text of one size in every form the converters read.
 struct Inputs {
   size_t chars;
-  Bytes utf32, sjis, pck, euc, eucw;
+  Bytes utf32, utf8, sjis, pck, euc, eucw;
 };
 
 Inputs make_inputs(const std::vector<uint32_t> &text, size_t chars,
@@ -228,6 +232,7 @@ Inputs make_inputs(const std::vector<uint32_t> &text, size_t chars,
                  buf.begin() + static_cast<long>(glibc_convert(
                                    cd, in.utf32, buf.data(), buf.size())));
   };
+  in.utf8 = to("UTF-8");
   in.sjis = to("CP932");
   in.euc = to("EUC-JP");
   in.pck = pck_units(in.sjis);
@@ -247,8 +252,10 @@ struct Pair {
   corpus::Iconv *glibc;
   Bytes Inputs::*module_input;
   Bytes Inputs::*glibc_input;
-  bool unit_output;  // the module writes eucwchar units, glibc EUC-JP
-  double target;     // at least this many times glibc's speed
+  // What the module writes: UTF-8 as glibc does, or wide-character units
+  // where glibc writes EUC-JP or Shift_JIS bytes.
+  enum Output { kUtf8, kEucUnits, kPckUnits } output;
+  double target;  // at least this many times glibc's speed
 
   size_t run_module(const Inputs &in, unsigned char *out, size_t cap,
                     size_t *result = nullptr) const {
@@ -267,6 +274,9 @@ int main(int argc, char **argv) {
   const std::unique_ptr<Module> pck = Module::load("wchar_t-PCK_TO_UTF-8");
   const std::unique_ptr<Module> euc = Module::load("wchar_t-eucJP_TO_UTF-8");
   const std::unique_ptr<Module> fwd = Module::load("UTF-32_TO_wchar_t-eucJP");
+  const std::unique_ptr<Module> utf8_pck = Module::load("UTF-8_TO_wchar_t-PCK");
+  const std::unique_ptr<Module> utf8_euc =
+      Module::load("UTF-8_TO_wchar_t-eucJP");
   if (!pck || !euc) die("the wide-character to UTF-8 modules are not built");
   const auto get = reinterpret_cast<GetEucwchar>(euc->symbol("__get_eucwchar"));
 
@@ -279,16 +289,24 @@ int main(int argc, char **argv) {
   corpus::Iconv cp932_utf8("UTF-8", "CP932");
   corpus::Iconv euc_utf8("UTF-8", "EUC-JP");
   corpus::Iconv utf32_euc("EUC-JP", "UTF-32LE");
+  corpus::Iconv utf8_cp932("CP932", "UTF-8");
+  corpus::Iconv utf8_eucjp("EUC-JP", "UTF-8");
 
   // The EUC pair, both directions, is held to the same 3x as the way back
-  // from PCK.
+  // from PCK; the modules that read UTF-8 to 8x.
   const std::vector<Pair> pairs = {
       {"wchar_t-PCK_TO_UTF-8", "PCK -> UTF-8", "CP932 -> UTF-8", pck.get(),
-       &cp932_utf8, &Inputs::pck, &Inputs::sjis, false, 3.0},
+       &cp932_utf8, &Inputs::pck, &Inputs::sjis, Pair::kUtf8, 3.0},
       {"wchar_t-eucJP_TO_UTF-8", "eucJP -> UTF-8", "EUC-JP -> UTF-8", euc.get(),
-       &euc_utf8, &Inputs::eucw, &Inputs::euc, false, 3.0},
+       &euc_utf8, &Inputs::eucw, &Inputs::euc, Pair::kUtf8, 3.0},
       {"UTF-32_TO_wchar_t-eucJP", "UTF-32 -> eucJP", "UTF-32LE -> EUC-JP",
-       fwd.get(), &utf32_euc, &Inputs::utf32, &Inputs::utf32, true, 3.0},
+       fwd.get(), &utf32_euc, &Inputs::utf32, &Inputs::utf32, Pair::kEucUnits,
+       3.0},
+      {"UTF-8_TO_wchar_t-PCK", "UTF-8 -> PCK", "UTF-8 -> CP932", utf8_pck.get(),
+       &utf8_cp932, &Inputs::utf8, &Inputs::utf8, Pair::kPckUnits, 8.0},
+      {"UTF-8_TO_wchar_t-eucJP", "UTF-8 -> eucJP", "UTF-8 -> EUC-JP",
+       utf8_euc.get(), &utf8_eucjp, &Inputs::utf8, &Inputs::utf8,
+       Pair::kEucUnits, 8.0},
   };
 
   std::printf("The module family against glibc iconv on the same text\n");
@@ -322,13 +340,14 @@ int main(int argc, char **argv) {
     const size_t m = p.run_module(large, out.data(), cap, &result);
     const size_t g = p.run_glibc(large, check.data(), cap);
     if (result != 0) die("the module counted characters as irreversible");
-    if (p.unit_output) {
-      const Bytes units = euc_units(
-          Bytes(check.begin(), check.begin() + static_cast<long>(g)), get);
+    if (p.output != Pair::kUtf8) {
+      const Bytes bytes(check.begin(), check.begin() + static_cast<long>(g));
+      const bool euc_out = p.output == Pair::kEucUnits;
+      const Bytes units = euc_out ? euc_units(bytes, get) : pck_units(bytes);
       must_agree(p.name, le32_units(out.data(), m),
                  le32_units(units.data(), units.size()));
-      std::printf("check %-24s units equal those of glibc's EUC-JP (%zu)\n",
-                  p.name, m / 4);
+      std::printf("check %-24s units equal those of glibc's %s (%zu)\n", p.name,
+                  euc_out ? "EUC-JP" : "CP932", m / 4);
     } else {
       must_agree(p.name, utf8_code_points(out.data(), m),
                  utf8_code_points(check.data(), g));
@@ -377,14 +396,16 @@ int main(int argc, char **argv) {
                 r.glibc / r.module);
   }
   std::printf(
-      "  the modules read 4-byte units (UTF-32 or wide characters), glibc "
-      "the same text as\n  Shift_JIS, EUC-JP or UTF-32 bytes; both write "
-      "UTF-8 or EUC (the forward module\n  4-byte units).\n\n");
+      "  the modules read 4-byte units (UTF-32 or wide characters) or UTF-8, "
+      "glibc the same\n  text as Shift_JIS, EUC-JP, UTF-32 or the same UTF-8 "
+      "bytes; both write UTF-8,\n  EUC-JP or CP932 (the forward modules "
+      "4-byte units).\n\n");
 
   std::printf("targets (one run, interleaved medians%s)\n",
               opt.quick ? "; --quick: informative only" : "");
   std::printf(
-      "  (the EUC pair is held to the 3x of the PCK module's way back)\n");
+      "  (the EUC pair is held to the 3x of the PCK module's way back, the "
+      "UTF-8 readers\n  to 8x)\n");
   for (const Row &r : rows) {
     bench::at_least(std::string(r.pair->way) + " " + size_label(r.chars) +
                         ": speed / glibc " + r.pair->glibc_way,

@@ -166,6 +166,44 @@ ssize_t with_room(unsigned char *&out, size_t &outleft, F &&f) {
   return r;
 }
 
+// What one character of a conversion loop's character-by-character path
+// came to (reader_step).
+enum class ReaderStep { kFailed, kNul, kDone };
+
+// One character of a conversion loop's character-by-character path, on
+// working copies of c's cursors: `read` (a reader with the signature of
+// read_unicode) takes the next character or what the policies make of
+// input that is none, `put(u, length, &in, out, outleft)` writes the
+// character u of `length` input bytes. The cursors are committed when both
+// succeed; kFailed (errno set) leaves them as they were, and so does the NUL
+// that ends a string conversion (kNul), which stays unconsumed.
+template <size_t kScratch, class Read, class Put>
+ReaderStep reader_step(LoopCall &c, icv_state *cd, bool stop_at_nul,
+                       Read &&read, Put &&put) {
+  unsigned char *rin = c.in;
+  size_t rinleft = c.inleft;
+  unsigned char *rout = c.out;
+  size_t routleft = c.outleft;
+  uint32_t u = 0;
+  const ssize_t r =
+      with_room<kScratch>(rout, routleft, [&](unsigned char **o, size_t *ol) {
+        return read(&u, &rin, &rinleft, o, ol, cd);
+      });
+  if (r == -1) return ReaderStep::kFailed;
+  if (r > 0) {
+    if (u == 0 && stop_at_nul) return ReaderStep::kNul;
+    if (!put(u, static_cast<size_t>(r), &rin, rout, routleft)) {
+      return ReaderStep::kFailed;
+    }
+  }
+  c.in = rin;
+  c.inleft = rinleft;
+  c.out = rout;
+  c.outleft = routleft;
+  c.commit();
+  return ReaderStep::kDone;
+}
+
 // Value of an upper-case hexadecimal digit, or -1 for anything else.
 constexpr int hex_value(uint32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');

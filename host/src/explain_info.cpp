@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "internal.h"
+#include "utf8_input/utf8_sequence.h"
 #include "vok_pckwchar.h"
 #include "wchar/eucwchar.h"
 
@@ -54,6 +55,23 @@ bool explain_wide_notation(wide_form f, const unsigned char *p, int behavior) {
   return wide_read(f, p, VOK_NOTATION_BYTES, behavior & CONV_RESTORE_HEX_MASK,
                    &code, &took) == 0 &&
          took == VOK_NOTATION_BYTES;
+}
+
+utf8_kind explain_utf8(const unsigned char *p, size_t n, uint32_t *code,
+                       size_t *length) {
+  using vok::utf8_input::Kind;
+  const vok::utf8_input::Sequence s = vok::utf8_input::scan_sequence(p, n);
+  *code = s.code;
+  *length = s.length;
+  return s.kind == Kind::kCharacter ? utf8_kind::kChar
+         : s.kind == Kind::kIllegal ? utf8_kind::kIllFormed
+                                    : utf8_kind::kCut;
+}
+
+bool explain_ascii_notation(const unsigned char *p) {
+  uint32_t u[VOK_NOTATION_UNITS];
+  for (size_t i = 0; i < VOK_NOTATION_UNITS; ++i) u[i] = p[i];
+  return vok::notation_byte(u) >= 0;
 }
 
 int explain_euc_codeset(uint32_t eucwchar) {

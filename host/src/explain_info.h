@@ -27,6 +27,17 @@ bool explain_wide_read(wide_form f, const unsigned char *p, uint16_t *code);
 // under the behaviour word's restore bits.
 bool explain_wide_notation(wide_form f, const unsigned char *p, int behavior);
 
+// What the UTF-8 reader of the modules that read UTF-8 makes of the bytes
+// at p (n of them): a character (*code its code point), an ill-formed
+// subpart (one illegal unit), or a valid prefix that the end of the bytes
+// cuts short; *length is the bytes it covers.
+enum class utf8_kind { kChar, kIllFormed, kCut };
+utf8_kind explain_utf8(const unsigned char *p, size_t n, uint32_t *code,
+                       size_t *length);
+
+// Whether the six bytes at p read as ASCII are a hex notation.
+bool explain_ascii_notation(const unsigned char *p);
+
 // Code set (0 to 3) of an eucwchar, from its tag.
 int explain_euc_codeset(uint32_t eucwchar);
 

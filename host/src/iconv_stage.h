@@ -52,7 +52,7 @@ class iconv_stage final : public stage {
     return count_ + counted_at_.size();
   }
   // Illegal bytes skipped under the discard policy.
-  unsigned long long omitted() const { return omitted_; }
+  unsigned long long omitted() const override { return omitted_; }
   std::string name() const override {
     return "the system iconv from " + from_ + " to " + to_;
   }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "iconv_stage.h"
 #include "icvhost.h"
 #include "listing.h"
 #include "options.h"
@@ -69,14 +68,12 @@ const char kModulePathHint[] =
 // The end of a run under //TRANSLIT (or --unmappable=replace): how many
 // characters were replaced; under //IGNORE without -c, exit status 1 when
 // anything was omitted, as iconv(1) does.
-int report_suffixes(const options &opt, const pump &p,
-                    const std::vector<const iconv_stage *> &system_stages) {
+int report_suffixes(const options &opt, const pump &p) {
   if (opt.unmappable == policy::kReplace && p.irreversible() && !opt.silent)
     fprintf(stderr, "icvconv: %llu character%s replaced\n", p.irreversible(),
             p.irreversible() == 1 ? "" : "s");
   if (!opt.suffix.ignore || opt.omit) return kOk;
-  unsigned long long omitted = 0;
-  for (const iconv_stage *s : system_stages) omitted += s->omitted();
+  unsigned long long omitted = p.omitted();
   if (opt.unmappable == policy::kDrop) omitted += p.irreversible();
   if (!omitted) return kOk;
   if (!opt.silent)
@@ -121,7 +118,6 @@ int main(int argc, char **argv) {
             searched_folders().c_str(), kModulePathHint);
     return kFatal;
   }
-  std::vector<const iconv_stage *> system_stages = pl.system_stages;
   progress prog(!opt.explain && isatty(2));
   output out(prog);
   if (opt.output_given && !out.open(opt.output)) return kFatal;
@@ -158,7 +154,7 @@ int main(int argc, char **argv) {
     if (st != kOk) break;
   }
   prog.clear();
-  if (status == kOk) status = report_suffixes(opt, p, system_stages);
+  if (status == kOk) status = report_suffixes(opt, p);
   if (opt.verbose)
     fprintf(stderr, "icvconv: %llu irreversible conversions\n",
             p.irreversible());

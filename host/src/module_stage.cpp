@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "utf8_input/utf8_sequence.h"
 #include "vok_iconv.h"
 
 namespace icvconv {
@@ -56,7 +57,12 @@ std::unique_ptr<module_stage> module_stage::open(
   s->fail_unmappable_ = fail_unmappable;
   s->replaces_illegal_ =
       (behavior & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX)) != 0;
-  s->cd_ = icvh_open_attr(to.c_str(), from.c_str(), behavior);
+  if ((behavior & CONV_ILLEGAL_DISCARD) != 0 &&
+      (s->unit_width() == 4 || strcasecmp(from.c_str(), "UTF-8") == 0)) {
+    s->skips_illegal_ = true;
+    s->behavior_ = behavior & ~CONV_ILLEGAL_DISCARD;
+  }
+  s->cd_ = icvh_open_attr(to.c_str(), from.c_str(), s->behavior_);
   if (s->cd_ == kNoModule) {
     *why = icvh_last_error();
     return nullptr;
@@ -70,10 +76,28 @@ module_stage::~module_stage() {
     if (cd != kNoModule) icvh_close(cd);
 }
 
+void module_stage::lead_mark(bool big_endian) {
+  mark_ = big_endian ? 2 : 1;
+  restart();
+}
+
+// The host's byte-order mark into a descriptor at the start of a stream.
+void module_stage::feed_mark(icvh_t cd) const {
+  if (mark_ == 0 || cd == kNoModule) return;
+  const char le[] = {'\xFF', '\xFE', 0, 0}, be[] = {0, 0, '\xFE', '\xFF'};
+  char *ip = const_cast<char *>(mark_ == 2 ? be : le);
+  size_t il = sizeof le;
+  char out[16];
+  char *op = out;
+  size_t ol = sizeof out;
+  icvh_iconv(cd, &ip, &il, &op, &ol);
+}
+
 void module_stage::track() {
   if (tracker_) return;
   twin_ = icvh_open_attr(to_.c_str(), from_.c_str(), behavior_);
   if (twin_ == kNoModule) return;
+  feed_mark(twin_);
   tracker_ = std::make_unique<offset_tracker>(
       [this](const char *in, size_t n, char *out, size_t room, bool end) {
         return call(twin_, in, n, out, room, end);
@@ -82,8 +106,11 @@ void module_stage::track() {
 }
 
 void module_stage::restart() {
-  for (icvh_t cd : {cd_, twin_})
-    if (cd != kNoModule) icvh_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  for (icvh_t cd : {cd_, twin_}) {
+    if (cd == kNoModule) continue;
+    icvh_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    feed_mark(cd);
+  }
   if (tracker_) tracker_->restart();
 }
 
@@ -150,8 +177,22 @@ size_t module_stage::cut_tail(const unsigned char *p, size_t n) const {
   return 0;
 }
 
+// The bytes of the illegal unit the module stopped at: a maximal subpart
+// of ill-formed UTF-8 (as the module's reader cuts it), or one unit; 0 when
+// the host cannot tell.
+size_t module_stage::illegal_length(const unsigned char *p, size_t n) const {
+  const size_t w = unit_width();
+  if (w > 1) return n >= w ? w : 0;
+  const vok::utf8_input::Sequence q = vok::utf8_input::scan_sequence(p, n);
+  return q.kind == vok::utf8_input::Kind::kIllegal ? q.length : 0;
+}
+
+// Calls the module until it has taken all of in[0..n) or stops. Where the
+// host steps over illegal input itself, each illegal unit is skipped and
+// its bytes added to *skipped (when given).
 step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
-                        size_t room, bool end) {
+                        size_t room, bool end,
+                        unsigned long long *skipped) const {
   step s;
   for (;;) {
     char *ip = const_cast<char *>(in + s.used);
@@ -177,6 +218,18 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
     } else if (e == EINVAL) {
       if (end) s.why = stop::kIncomplete;
     } else if (e == EILSEQ) {
+      const size_t k =
+          skips_illegal_
+              ? illegal_length(
+                    reinterpret_cast<const unsigned char *>(in + s.used),
+                    n - s.used)
+              : 0;
+      if (k > 0) {
+        s.used += k;
+        if (skipped) *skipped += k;
+        if (s.used == n) return s;
+        continue;
+      }
       s.why = stop::kIllegal;
     } else {
       s.why = stop::kFailed;
@@ -242,7 +295,7 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
 step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
-  step s = call(cd_, in, n, out, room, end);
+  step s = call(cd_, in, n, out, room, end, &omitted_);
   if (s.used > 0 && (s.why != stop::kDone || s.used < n)) {
     // A call that ended in an error (also a cut character waiting for more
     // input) did not bring the count up to date with what it converted

@@ -41,10 +41,22 @@ class module_stage final : public stage {
   unsigned long long irreversible() const override;
   std::string name() const override;
 
+  // The module's input is UTF-32 in a byte order the host knows from the
+  // name of the input (big_endian or not): each stream is read behind a
+  // byte-order mark of the host's own, fed to the module before the first
+  // byte, so a U+FEFF that begins the input is a character.
+  void lead_mark(bool big_endian);
+
+  // Illegal input bytes omitted under --illegal=discard (counted where the
+  // host knows the module's illegal units: UTF-8 and four-byte units).
+  unsigned long long omitted() const override { return omitted_; }
+
  private:
   module_stage() = default;
-  static step call(icvh_t cd, const char *in, size_t n, char *out, size_t room,
-                   bool end);
+  step call(icvh_t cd, const char *in, size_t n, char *out, size_t room,
+            bool end, unsigned long long *skipped = nullptr) const;
+  void feed_mark(icvh_t cd) const;
+  size_t illegal_length(const unsigned char *p, size_t n) const;
   size_t unit_width() const;
   size_t cut_tail(const unsigned char *p, size_t n) const;
   step find_unmappable(const char *in, size_t n, bool end,
@@ -63,6 +75,11 @@ class module_stage final : public stage {
   std::unique_ptr<offset_tracker> tracker_;
   std::vector<char> scratch_;
   unsigned long long after_stop_ = 0;  // counted by cd_ past a stop
+  // The host steps over illegal input itself (the module is opened without
+  // CONV_ILLEGAL_DISCARD), so that it can count what it omits.
+  bool skips_illegal_ = false;
+  unsigned long long omitted_ = 0;
+  int mark_ = 0;  // the host's mark: 0 none, 1 little-endian, 2 big-endian
 };
 
 }  // namespace icvconv

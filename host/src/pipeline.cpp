@@ -60,9 +60,25 @@ bad_input bad_of(policy p) {
   }
 }
 
+// The byte order a name of UTF-32 (or UCS-4) fixes: 1 little-endian, 2
+// big-endian, 0 for any other name (UTF-32 itself reads a mark).
+int utf32_order(const std::string &name) {
+  static const struct {
+    const char *name;
+    int order;
+  } kNames[] = {{"UTF-32LE", 1}, {"UTF32LE", 1}, {"UCS-4LE", 1},
+                {"UTF-32BE", 2}, {"UTF32BE", 2}, {"UCS-4BE", 2},
+                {"UCS-4", 2},    {"UCS4", 2}};
+  for (const auto &n : kNames)
+    if (strcasecmp(n.name, name.c_str()) == 0) return n.order;
+  return 0;
+}
+
+// `mark`: the module reads UTF-32 of that byte order (utf32_order) behind
+// a mark of the host's own.
 bool add_module(const options &o, const std::string &from,
                 const std::string &to, const std::string &in_charset,
-                pipeline *p, std::string *why) {
+                pipeline *p, std::string *why, int mark = 0) {
   p->module_input = from;
   int behavior = behavior_of(o);
   bool fail = o.unmappable == policy::kFail;
@@ -76,6 +92,12 @@ bool add_module(const options &o, const std::string &from,
   auto s = module_stage::open(to, from, behavior, fail, in_charset, why);
   if (!s) return false;
   s->input_name = in_charset.empty() ? from : in_charset;
+  if (mark != 0) {
+    s->lead_mark(mark == 2);
+    s->input_name = o.from;
+    p->route += std::string(p->route.empty() ? "" : ", ") + "host mark (" +
+                (mark == 2 ? "big" : "little") + "-endian)";
+  }
   p->stages.push_back(std::move(s));
   p->route += std::string(p->route.empty() ? "" : ", ") + "module " + from +
               "_TO_" + to;
@@ -151,14 +173,23 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
 
   if (found.has(F, T)) return add_module(o, F, T, "", p, why);
 
+  // UTF-32 in a byte order its name fixes: straight into the UTF-32 module
+  // behind a mark of the host's own, so that a leading U+FEFF is a
+  // character. The explain view reads the decoder's stream (below).
+  const int order = utf32_order(F);
+  if (order != 0 && !o.explain && found.has("UTF-32", T))
+    return add_module(o, "UTF-32", T, "", p, why, order);
+
   for (const char *u : unicode_in) {
     if (!found.has(u, T)) continue;
     std::string sys = system_name(u, true);
     if (!system_knows(sys, F)) {
-      *why = "conversion from " + F + " to " + T +
-             " is not supported (module " + u + "_TO_" + T +
-             " found, but the system iconv does not convert " + F + " to " + u +
-             ")";
+      // The first module found is the one the message names.
+      if (why->empty())
+        *why = "conversion from " + F + " to " + T +
+               " is not supported (module " + u + "_TO_" + T +
+               " found, but the system iconv does not convert " + F + " to " +
+               u + ")";
       continue;
     }
     auto dec = iconv_stage::open(sys, F, decoder_options(o, sys));

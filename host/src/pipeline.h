@@ -1,6 +1,12 @@
 // Chooses the stages of a conversion from FROM to TO.
 //
-//   1. a module FROM_TO_TO: the module alone;
+//   1. a module FROM_TO_TO: the module alone (UTF-8 into the modules that
+//      read it, for one);
+//      else, for a FROM that is UTF-32 in a fixed byte order (UTF-32LE,
+//      UTF-32BE, UCS-4, ...) and a module UTF-32_TO_TO: that module alone,
+//      fed a byte-order mark of the host's own before each stream, so that
+//      the text's own leading U+FEFF is a character (not under --explain,
+//      which takes step 2);
 //   2. else a module U_TO_TO for a Unicode form U the system iconv can
 //      produce from FROM (UTF-32, then UTF-8): the system iconv decodes
 //      FROM into U (UTF-32 as UTF-32LE behind a byte-order mark the

@@ -74,6 +74,12 @@ unsigned long long pump::irreversible() const {
   return total;
 }
 
+unsigned long long pump::omitted() const {
+  unsigned long long total = 0;
+  for (const auto &s : stages_) total += s->omitted();
+  return total;
+}
+
 size_t pump::buffer_bytes() const {
   size_t total = 0;
   for (const auto &b : bufs_) total += b.data.size();

@@ -37,6 +37,9 @@ class pump {
   // Replacements made by all stages.
   unsigned long long irreversible() const;
 
+  // Illegal input bytes all stages omitted under the discard policy.
+  unsigned long long omitted() const;
+
   // Input offset of the last error reported (also under `silent`).
   uint64_t error_offset() const { return error_offset_; }
 

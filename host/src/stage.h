@@ -78,6 +78,10 @@ class stage {
   // Replacements this stage made since it was created.
   virtual unsigned long long irreversible() const = 0;
 
+  // Illegal input bytes it omitted under the discard policy, as far as it
+  // knows them.
+  virtual unsigned long long omitted() const { return 0; }
+
   // The converter behind the stage, for a message about its own fault.
   virtual std::string name() const;
 };

@@ -326,6 +326,8 @@ TEST(IcvconvPipeline, LeadingFeffIsACharacterWhereTheOrderIsFixed) {
        q + a},
       {"UTF-32LE", u32({0xFEFF, 'A'}), q + a},
       {"UTF-32BE", u32({0xFEFF, 'A'}, true), q + a},
+      {"ucs-4le", u32({0xFEFF, 'A'}), q + a},
+      {"UCS-4", u32({0xFEFF, 'A'}, true), q + a},
       {"UTF-32", u32({0xFEFF, 'A'}, true), a},
   };
   for (const auto &c : cases) {
@@ -351,6 +353,62 @@ TEST(IcvconvPipeline, LeadingFeffIsACharacterWhereTheOrderIsFixed) {
   EXPECT_EQ(r.out, q + a);
   EXPECT_NE(r.err.find("at byte offset 4 (byte 0xFF)\n"), std::string::npos)
       << r.err;
+}
+
+// Labelled UTF-32 goes straight into the UTF-32 module behind the host's
+// own mark: an illegal unit is reported at its offset in the file (the
+// mark is not input), at every buffer size, in both byte orders, and
+// --illegal=hex writes the module's notation of the unit's bytes as they
+// are in the file.
+TEST(IcvconvPipeline, LabelledUtf32IsReadByTheModuleAtFileOffsets) {
+  for (bool be : {false, true}) {
+    const std::string in = u32({'A', 'B', 0xD800, 'C'}, be);
+    const std::string code = be ? "UTF-32BE" : "UTF-32LE";
+    for (const char *buf : {"--buffer=16", "--buffer=65536"}) {
+      SCOPED_TRACE(code + " " + buf);
+      result r = run({"-f", code, "-t", "wchar_t-PCK", buf}, feed(in));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, u32({'A', 'B'}));
+      EXPECT_NE(r.err.find("at byte offset 8"), std::string::npos) << r.err;
+    }
+    result hex =
+        run({"-f", code, "-t", "wchar_t-PCK", "--illegal=hex"}, feed(in));
+    EXPECT_EQ(hex.status, 0) << hex.err;
+    EXPECT_EQ(hex.out, u32_text(be ? "ABIL--00IL--00IL--D8IL--00C"
+                                   : "ABIL--00IL--D8IL--00IL--00C"));
+  }
+}
+
+// Under //IGNORE without -c, input the module's reader refuses and the
+// host steps over is omitted and the exit status is 1, as with a system
+// decoder in front; -c makes it 0. The omitted bytes are counted by the
+// module's own units: a maximal subpart of UTF-8, a unit of UTF-32.
+TEST(IcvconvPipeline, IgnoreCountsTheIllegalInputTheModuleOmits) {
+  struct {
+    const char *code;
+    std::string in, out;
+    const char *count;
+  } cases[] = {
+      {"UTF-8",
+       "a\xe3\x81"
+       "b\xff",
+       u32({'a', 'b'}), "(3 characters"},
+      {"UTF-8", "a\xf0\x9f\x98", u32({'a'}), nullptr},  // cut: incomplete
+      {"UTF-32LE", u32({'a', 0x110000, 'b'}), u32({'a', 'b'}), "(4 characters"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.code) + ", " + std::to_string(c.in.size()));
+    result r = run({"-f", c.code, "-t", "wchar_t-PCK//IGNORE"}, feed(c.in));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    if (c.count) {
+      EXPECT_NE(r.err.find(c.count), std::string::npos) << r.err;
+    }
+    result quiet =
+        run({"-c", "-f", c.code, "-t", "wchar_t-PCK//IGNORE"}, feed(c.in));
+    EXPECT_EQ(quiet.status, c.count ? 0 : 1) << quiet.err;
+    EXPECT_EQ(quiet.out, c.out);
+  }
 }
 
 // A module whose output the system iconv encodes: the stub copies bytes

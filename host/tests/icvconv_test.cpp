@@ -296,6 +296,36 @@ TEST(IcvconvOptions, ExplainShowsMappingAndWhatTheModuleWrote) {
   EXPECT_NE(pol.err.find("byte offset 4"), std::string::npos);
 }
 
+// UTF-8 input is walked by the module's sequences: a line per character
+// with its UTF-8 bytes, one per maximal subpart of ill-formed input (the
+// byte after it read afresh), a hex notation restored whole, and a cut
+// sequence at the end that stops the view.
+TEST(IcvconvOptions, ExplainWalksUtf8BySequence) {
+  result r = run({"-f", "UTF-8", "-t", "wchar_t-PCK", "--explain",
+                  "--illegal=hex", "--restore-hex"},
+                 feed("\xe3\x81\x82\xe3\x81"
+                      "A\xffIL--41\xe3"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "U+3042 '\xe3\x81\x82'  euc16 A4A2  -> pckwchar 0x0260  SJIS 82 A0"
+            "  (UTF-8 E3 81 82)\n"
+            "bytes E3 81  ill-formed UTF-8  -> \"IL--E3IL--81\"\n"
+            "U+0041 'A'  euc16 0041  -> pckwchar 0x0041  SJIS 41  (UTF-8 41)\n"
+            "bytes FF  ill-formed UTF-8  -> \"IL--FF\"\n"
+            "\"IL--41\"  hex notation  -> raw byte 41\n"
+            "bytes E3  incomplete sequence at end of input  -> error: "
+            "incomplete input, conversion stops\n");
+  EXPECT_NE(r.err.find("byte offset 13"), std::string::npos) << r.err;
+
+  // Without a policy the ill-formed subpart ends the view.
+  result strict = run({"-f", "UTF-8", "-t", "wchar_t-eucJP", "--explain"},
+                      feed("A\xed\xa0\x80"));
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.out.find("bytes ED  ill-formed UTF-8  -> error: illegal"),
+            std::string::npos)
+      << strict.out;
+}
+
 // The way back: one line per unit with the reader's code, the code point
 // the module wrote, or what the policy did.
 TEST(IcvconvOptions, ExplainTheWayBackShowsUnitCodeAndCharacter) {

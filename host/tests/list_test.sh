@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# icvconv -l lists conversions through the decoder stage and the chain
-# between the two wide-character forms, and every conversion it lists
+# icvconv -l lists the modules that read UTF-8 as direct conversions,
+# labelled UTF-32 straight into the UTF-32 modules behind the host's mark,
+# conversions through the decoder stage and the chain between the two
+# wide-character forms, and every conversion it lists
 # converts "Aあ" (both ways through the family's forms exactly, through the
 # system's encodings back to the same text where the encoding holds it).
 #   list_test.sh ICVCONV ICONV
@@ -18,9 +20,13 @@ for want in "UTF-8 -> wchar_t-PCK" "SHIFT_JIS -> wchar_t-eucJP" \
   "wchar_t-eucJP -> wchar_t-PCK"; do
   grep -qxF "$want" <<<"$list" || bad "-l lacks $want"
 done
-grep -qP '^UTF-8 -> wchar_t-PCK\tglibc\tglibc UTF-8 -> UTF-32LE, module UTF-32_TO_wchar_t-PCK$' \
-  <<<"$verbose" || bad "-l -v: no decoder route for UTF-8 -> wchar_t-PCK"
-grep -qP '^wchar_t-PCK -> wchar_t-eucJP\t\w+\tmodule wchar_t-PCK_TO_UTF-8, .*module UTF-32_TO_wchar_t-eucJP$' \
+grep -qP '^UTF-8 -> wchar_t-PCK\tdirect\tmodule /.*/UTF-8_TO_wchar_t-PCK\.so$' \
+  <<<"$verbose" || bad "-l -v: no direct route for UTF-8 -> wchar_t-PCK"
+grep -qP '^UTF-32BE -> wchar_t-eucJP\tmodules\thost mark \(big-endian\), module UTF-32_TO_wchar_t-eucJP$' \
+  <<<"$verbose" || bad "-l -v: UTF-32BE -> wchar_t-eucJP not straight into the module"
+grep -qP '^SHIFT_JIS -> wchar_t-PCK\tglibc\tglibc SHIFT_JIS -> UTF-32LE, module UTF-32_TO_wchar_t-PCK$' \
+  <<<"$verbose" || bad "-l -v: no decoder route for SHIFT_JIS -> wchar_t-PCK"
+grep -qP '^wchar_t-PCK -> wchar_t-eucJP\t\w+\tmodule wchar_t-PCK_TO_UTF-8, .*module UTF-\S+_TO_wchar_t-eucJP$' \
   <<<"$verbose" || bad "-l -v: no chain route for wchar_t-PCK -> wchar_t-eucJP"
 [ "$(wc -l <<<"$list")" = "$(wc -l <<<"$verbose")" ] || bad "-l and -l -v differ"
 

@@ -12,9 +12,15 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-12}
 host_seconds=${FUZZ_HOST_SECONDS:-60}
-targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 host_pipeline"
-# The seeds of each target; the EUC forward module's loop is the PCK one's.
-seeds() { if [ "$1" = iconv_euc ]; then echo iconv; else echo "$1"; fi; }
+targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 utf8_to_pck utf8_to_euc host_pipeline"
+# The seeds of each target; the EUC forward modules' loops are the PCK ones'.
+seeds() {
+  case "$1" in
+    iconv_euc) echo iconv ;;
+    utf8_to_euc) echo utf8_to_pck ;;
+    *) echo "$1" ;;
+  esac
+}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DICV_FUZZ=ON \
   -DICV_WERROR=ON -DICV_SANITIZE=address,undefined -DICV_BUILD_TESTS=OFF \

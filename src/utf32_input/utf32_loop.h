@@ -133,31 +133,18 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
       }
     }
 
-    // One unit, character by character, on working copies of the cursors.
-    unsigned char *rin = c.in;
-    size_t rinleft = c.inleft;
-    unsigned char *rout = c.out;
-    size_t routleft = c.outleft;
-    uint32_t u = 0;
-    const ssize_t r = with_room<kScratchSize>(
-        rout, routleft, [&](unsigned char **o, size_t *ol) {
-          return read_unicode(&u, &rin, &rinleft, o, ol, cd);
+    // One unit, character by character.
+    const ReaderStep step = reader_step<kScratchSize>(
+        c, cd, stop_at_nul, read_unicode,
+        [cd](uint32_t u, size_t, unsigned char **in, unsigned char *&out,
+             size_t &outleft) {
+          return convert_code_point<Target>(u, in, out, outleft, cd);
         });
-    if (r == -1) return static_cast<size_t>(-1);
-    if (r != 0) {
-      if (u == 0 && stop_at_nul) {
-        // The NUL ends a string conversion; it stays unconsumed.
-        return static_cast<size_t>(cd->irreversible_count);
-      }
-      if (!convert_code_point<Target>(u, &rin, rout, routleft, cd)) {
-        return static_cast<size_t>(-1);
-      }
+    if (step == ReaderStep::kFailed) return static_cast<size_t>(-1);
+    // The NUL ends a string conversion; it stays unconsumed.
+    if (step == ReaderStep::kNul) {
+      return static_cast<size_t>(cd->irreversible_count);
     }
-    c.in = rin;
-    c.inleft = rinleft;
-    c.out = rout;
-    c.outleft = routleft;
-    c.commit();
     if (c.inleft == 0) return static_cast<size_t>(cd->irreversible_count);
   }
 }

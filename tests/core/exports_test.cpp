@@ -92,7 +92,9 @@ TEST(Exports, FileNameIsTheConversionName) {
   EXPECT_TRUE(file == "UTF-32_TO_wchar_t-PCK.so" ||
               file == "UTF-32_TO_wchar_t-eucJP.so" ||
               file == "wchar_t-PCK_TO_UTF-8.so" ||
-              file == "wchar_t-eucJP_TO_UTF-8.so")
+              file == "wchar_t-eucJP_TO_UTF-8.so" ||
+              file == "UTF-8_TO_wchar_t-PCK.so" ||
+              file == "UTF-8_TO_wchar_t-eucJP.so")
       << file;
   const std::string path = VOK_MODULE_PATH;
   EXPECT_EQ(path.substr(path.rfind('/') + 1), file);

@@ -149,8 +149,11 @@ inline Bytes random_stream(std::mt19937 &rng, bool big_endian) {
 // Random streams of every kind of unit, every behaviour bit, both byte
 // orders, string mode, random cuts, rooms and resets: every call in
 // lockstep on one descriptor per path.
+// `make`, when given, makes the streams instead (for a module that reads
+// another input form).
 inline void same_observables(Convert convert, Available available,
-                             const char *kernel_set) {
+                             const char *kernel_set,
+                             Bytes (*make)(std::mt19937 &) = nullptr) {
   const std::vector<vok::Path> paths = kernels(available, kernel_set);
   std::mt19937 rng(20261220);
   size_t calls = 0;
@@ -160,7 +163,7 @@ inline void same_observables(Convert convert, Available available,
       if (rng() % 4 == 0) behavior |= bit;
     }
     const bool big_endian = rng() % 5 == 0;
-    const Bytes input = random_stream(rng, big_endian);
+    const Bytes input = make ? make(rng) : random_stream(rng, big_endian);
     const uint32_t string_mode = rng() % 3 == 0 ? 1 : 0;
     vt::Descriptor slow(behavior);
     slow->string_mode = string_mode;
@@ -210,27 +213,14 @@ inline void same_observables(Convert convert, Available available,
   EXPECT_GT(calls, 10000u);
 }
 
-// Every BMP value and a sample of the rest, in an order that puts every
-// kind of value at every place of a block and a chunk, converted by a host
-// loop that skips the unit a call fails at. Each kernel must make the same
-// calls come out as the character-by-character path, under the settings
-// that change what stops a kernel.
-inline void every_bmp_value(Convert convert, Available available,
-                            const char *kernel_set) {
-  std::vector<uint32_t> units;
-  for (uint32_t u = 0; u < 0x10000; ++u) {
-    // Runs of 40 consecutive values, the runs taken in a scrambled order.
-    const uint32_t run = u / 40, at = u % 40;
-    units.push_back(((run * 977) % 1639) * 40 + at);
-  }
-  for (uint32_t u = 0x10000; u < 0x110010; u += 0x3FF) units.push_back(u);
-  for (int i = 0; i < 2000; ++i) units.push_back(0x20 + i % 0x5F);  // ASCII
-  Bytes input;
-  for (uint32_t u : units) {
-    if (u > 0x10FFFF + 0x10) continue;
-    for (int i = 0; i < 4; ++i)
-      input.push_back(static_cast<uint8_t>(u >> 8 * i));
-  }
+// `input` converted by a host loop in windows of at most 8000 bytes that
+// steps `skip` bytes past a place where a call takes nothing (the unit it
+// fails at, or the NUL a string conversion stops at). Each kernel must make
+// the same calls come out as the character-by-character path, under the
+// settings that change what stops a kernel.
+inline void windows_agree(Convert convert, Available available,
+                          const char *kernel_set, const Bytes &input,
+                          size_t skip) {
   struct Setting {
     int behavior;
     uint32_t string_mode;
@@ -249,7 +239,6 @@ inline void every_bmp_value(Convert convert, Available available,
       slow->string_mode = fast->string_mode = st.string_mode;
       size_t pos = 0;
       while (pos < input.size()) {
-        // Windows of up to 2000 units keep the calls cheap.
         const size_t end = std::min(input.size(), pos + 8000);
         const Bytes rest(input.begin() + static_cast<long>(pos),
                          input.begin() + static_cast<long>(end));
@@ -257,13 +246,34 @@ inline void every_bmp_value(Convert convert, Available available,
                                 vok::Path::kCharacters, false);
         const Observed a =
             call(convert, fast.get(), rest, rest.size() * 6, path, false);
-        ASSERT_TRUE(a == b) << "at unit " << pos / 4 << ": consumed "
-                            << a.consumed << " vs " << b.consumed;
-        // Past the failing unit, or the NUL a string conversion stops at.
-        pos += b.consumed + (b.consumed < rest.size() ? 4 : 0);
+        ASSERT_TRUE(a == b) << "at byte " << pos << ": consumed " << a.consumed
+                            << " vs " << b.consumed;
+        pos += b.consumed > 0 ? b.consumed : skip;
       }
     }
   }
+}
+
+// Every BMP value and a sample of the rest, in an order that puts every
+// kind of value at every place of a block and a chunk, through
+// windows_agree.
+inline void every_bmp_value(Convert convert, Available available,
+                            const char *kernel_set) {
+  std::vector<uint32_t> units;
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    // Runs of 40 consecutive values, the runs taken in a scrambled order.
+    const uint32_t run = u / 40, at = u % 40;
+    units.push_back(((run * 977) % 1639) * 40 + at);
+  }
+  for (uint32_t u = 0x10000; u < 0x110010; u += 0x3FF) units.push_back(u);
+  for (int i = 0; i < 2000; ++i) units.push_back(0x20 + i % 0x5F);  // ASCII
+  Bytes input;
+  for (uint32_t u : units) {
+    if (u > 0x10FFFF + 0x10) continue;
+    for (int i = 0; i < 4; ++i)
+      input.push_back(static_cast<uint8_t>(u >> 8 * i));
+  }
+  windows_agree(convert, available, kernel_set, input, 4);
 }
 
 // Each kernel with its input ending at, or starting right after, an

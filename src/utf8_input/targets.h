@@ -1,0 +1,47 @@
+// Everything the UTF-8 input room takes from the rest of the family, in one
+// place: the two targets (code point -> euc16 -> pckwchar or eucwchar, and
+// the flat BMP tables their kernels use), the wide-character writer of the
+// loop, and the CPU probes. Only this header names those files.
+#ifndef VOK_UTF8_INPUT_TARGETS_H
+#define VOK_UTF8_INPUT_TARGETS_H
+
+#include <cstdint>
+#include <type_traits>
+
+#include "common/cpu_features.h"  // VOK_HAVE_X86_KERNELS, the probes
+#include "euc_target/euc_target.h"
+#include "pck_target/pck_target.h"
+#include "utf32_input/utf32_kernel.h"
+#include "utf32_input/utf32_loop.h"
+#include "wchar_output/ucs2_to_euc16.h"
+#include "wchar_output/wchar_output.h"
+
+namespace vok::utf8_input {
+
+using utf32_input::kQuestionMark;  // '?' in both wide-character forms
+using utf32_input::kScratchSize;   // most one character's policies write
+using utf32_input::kUnit;          // bytes of one output unit
+using utf32_input::store_unit;
+using wchar_output::write_unit;
+
+// A target as the room's loop and kernels take it: its output unit for an
+// euc16 code (kNoCode when it has none), from the target, and its flat
+// table: `flat[u]` is the output unit of BMP code point u, kFlatNoCode for a
+// legal code point without code, kFlatIllegal for the values that are not
+// characters; both markers lie above every unit.
+template <class Target, class Flat>
+struct Map {
+  using Entry = std::remove_cv_t<std::remove_pointer_t<decltype(Flat::table)>>;
+  static constexpr uint32_t kNoCode = Target::kNoCode;
+  static constexpr const Entry *flat = Flat::table;
+  static constexpr Entry kFlatNoCode = Flat::kNoCode;
+  static constexpr Entry kFlatIllegal = Flat::kIllegal;
+  static uint32_t from_euc16(uint16_t e) { return Target::from_euc16(e); }
+};
+
+using PckMap = Map<PckTarget, kernels::PckFlat>;
+using EucMap = Map<EucTarget, EucFlat>;
+
+}  // namespace vok::utf8_input
+
+#endif  // VOK_UTF8_INPUT_TARGETS_H

@@ -1,0 +1,18 @@
+// The test seam of the UTF-8 to PCK wide-character module (common/path.h):
+// the conversion behind its _icv_iconv with the way through runs of
+// ordinary characters as an argument: the portable kernel and, on x86-64,
+// the AVX2 and AVX-512 kernels of the UTF-8 input room where the CPU has
+// them.
+#ifndef VOK_UTF8_TO_PCK_CONVERSION_H
+#define VOK_UTF8_TO_PCK_CONVERSION_H
+
+#include "common/path.h"
+
+namespace vok::utf8_to_pck {
+
+Convert convert;
+PathAvailable path_available;
+
+}  // namespace vok::utf8_to_pck
+
+#endif  // VOK_UTF8_TO_PCK_CONVERSION_H
