@@ -1,0 +1,229 @@
+// The conversion loop of the modules that read a Japanese locale's bytes
+// (PCK, eucJP) and write its wide characters, four bytes each, least
+// significant first. A module gives it its byte rule, a ByteRule: what the
+// bytes at the input pointer make (a character and its wide character, an
+// illegal sequence, or a character cut off by the end of the buffer); the
+// rest is the same for both locales:
+//
+//   - an illegal sequence of n bytes goes to the illegal-input policy with
+//     n (one notation or replacement per byte), or fails with EILSEQ; the
+//     byte after it is read afresh;
+//   - a character cut off by the end of the buffer fails with EINVAL and
+//     stays in the input, or under CONV_REPLACE_INVALID becomes one
+//     replacement character with the rest of the buffer consumed;
+//   - under a restore bit a byte 'I' or 'N' with at least five more bytes in
+//     the buffer may begin a hex notation, which __restore_hex_ascii turns
+//     back into the one byte it names;
+//   - in string mode a NUL ends the conversion and stays unconsumed.
+//
+// Runs of ordinary characters (legal, not a possible notation start under a
+// restore bit, not a NUL that ends a string, with room for the wide
+// character) take a fast path, ASCII eight bytes at a time and the others
+// through the same byte rule without the per-character calls; the first
+// character that needs more goes the character-by-character way. The
+// caller's cursors are stored after every character or run, so the results
+// are the same either way.
+#ifndef VOK_BYTE_INPUT_BYTE_LOOP_H
+#define VOK_BYTE_INPUT_BYTE_LOOP_H
+
+#include <cerrno>
+#include <cstring>
+
+#include "internal.h"
+
+namespace vok::byte_input {
+
+inline constexpr size_t kUnit = 4;
+inline constexpr size_t kNotationBytes = 6;
+// Most that the policies write for one step: an illegal sequence of two
+// bytes (the longest the byte rules report), a notation of 24 bytes each.
+inline constexpr size_t kScratchSize = 2 * 24;
+
+// What a module's byte rule finds at the input pointer.
+struct ByteChar {
+  enum Kind : uint8_t { kCharacter, kIllegal, kIncomplete };
+  Kind kind;
+  uint8_t len;    // bytes of the character, or of the illegal sequence
+  uint32_t wide;  // the wide character of a kCharacter
+};
+
+// The byte rule of a locale, over the n >= 1 bytes at p.
+using ByteRule = ByteChar (*)(const unsigned char *p, size_t n);
+
+// Reads one character at the cursors: the bytes taken, with *wide set, or
+// 0 after progress without a character (an illegal sequence or a cut tail
+// handled by policy, a restored notation), or -1 with errno set (EILSEQ,
+// EINVAL, E2BIG) and nothing stored. Works on copies of the four cursors.
+template <ByteRule Rule>
+ssize_t read_char(uint32_t *wide, unsigned char **inbuf, size_t *inbytesleft,
+                  unsigned char **outbuf, size_t *outbytesleft,
+                  icv_state *cd) {
+  unsigned char *in = *inbuf;
+  const size_t n = *inbytesleft;
+  size_t inleft = n;
+  unsigned char *out = *outbuf;
+  size_t outleft = *outbytesleft;
+  const uint32_t behavior = cd->behavior;
+  const ByteChar c = Rule(in, n);
+
+  switch (c.kind) {
+    case ByteChar::kIncomplete:
+      // The rest of the character may come with the next buffer.
+      if ((behavior & CONV_REPLACE_INVALID) == 0) {
+        errno = EINVAL;
+        return -1;
+      }
+      in += n;
+      inleft = 0;
+      if (__icv_invalid(&in, &out, &outleft, cd) == -1) return -1;
+      break;
+    case ByteChar::kIllegal:
+      // errno stays EILSEQ even when a policy then handles the bytes.
+      errno = EILSEQ;
+      if ((behavior & CONV_ILLEGAL_POLICY_MASK) == 0) return -1;
+      in += c.len;
+      inleft -= c.len;
+      if (__icv_illegal(&in, &inleft, &out, &outleft, cd, c.len) == -1) {
+        return -1;
+      }
+      break;
+    case ByteChar::kCharacter:
+      in += c.len;
+      inleft -= c.len;
+      if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationBytes &&
+          (c.wide == 'I' || c.wide == 'N')) {
+        const ssize_t r =
+            __restore_hex_ascii(&in, &inleft, &out, &outleft, cd);
+        if (r == -1) return -1;
+        if (r == 1) break;
+      }
+      *wide = c.wide;
+      *inbuf = in;
+      *inbytesleft = inleft;
+      return c.len;
+  }
+  *inbuf = in;
+  *inbytesleft = inleft;
+  *outbuf = out;
+  *outbytesleft = outleft;
+  return 0;
+}
+
+// Whether any of eight bytes equals b (every byte below 0x80).
+inline bool has_byte(uint64_t w, uint8_t b) {
+  const uint64_t x = w ^ (0x0101010101010101ull * b);
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Whether the fast path must leave eight ASCII bytes to the character path.
+inline bool special_ascii(uint64_t w, bool restore, bool stop_at_nul) {
+  return (restore && (has_byte(w, 'I') || has_byte(w, 'N'))) ||
+         (stop_at_nul && has_byte(w, 0));
+}
+
+inline bool special_char(uint32_t wide, bool restore, bool stop_at_nul) {
+  return (restore && (wide == 'I' || wide == 'N')) ||
+         (stop_at_nul && wide == 0);
+}
+
+// The fast path: converts the run of ordinary characters at the cursors
+// and moves them over it; stops before the first character that needs the
+// character path, or whose wide character does not fit.
+template <ByteRule Rule>
+void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
+              unsigned char *&out_ref, size_t &outleft_ref, bool restore,
+              bool stop_at_nul) {
+  // Local copies, so that the loop keeps them in registers.
+  unsigned char *in = in_ref;
+  size_t inleft = inleft_ref;
+  unsigned char *out = out_ref;
+  size_t outleft = outleft_ref;
+  constexpr size_t kChunk = 8;
+  for (;;) {
+    while (inleft >= kChunk && outleft >= kChunk * kUnit) {
+      uint64_t w;
+      std::memcpy(&w, in, kChunk);
+      if ((w & 0x8080808080808080ull) != 0 ||
+          special_ascii(w, restore, stop_at_nul)) {
+        break;
+      }
+      for (size_t k = 0; k < kChunk; ++k) store_le32(out + k * kUnit, in[k]);
+      in += kChunk;
+      inleft -= kChunk;
+      out += kChunk * kUnit;
+      outleft -= kChunk * kUnit;
+    }
+    if (inleft == 0 || outleft < kUnit) break;
+    const ByteChar c = Rule(in, inleft);
+    if (c.kind != ByteChar::kCharacter ||
+        special_char(c.wide, restore, stop_at_nul)) {
+      break;
+    }
+    store_le32(out, c.wide);
+    in += c.len;
+    inleft -= c.len;
+    out += kUnit;
+    outleft -= kUnit;
+  }
+  in_ref = in;
+  inleft_ref = inleft;
+  out_ref = out;
+  outleft_ref = outleft;
+}
+
+// The body of _icv_iconv. With fast false every character takes the
+// character path, which the tests compare against.
+template <ByteRule Rule>
+size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+               size_t *outbytesleft, bool fast) {
+  if (inbuf == nullptr || *inbuf == nullptr) {
+    // End of input: the output has no shift state, so a reset writes
+    // nothing.
+    _icv_reset_unicode(cd);
+    return 0;
+  }
+  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
+  size_t inleft = *inbytesleft;
+  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
+  size_t outleft = *outbytesleft;
+  const bool stop_at_nul =
+      cd->string_mode == 1 && (cd->behavior & CONV_IGNORE_NULL) == 0;
+  const bool restore = (cd->behavior & CONV_RESTORE_HEX_MASK) != 0;
+  auto commit = [&]() {
+    *inbuf = reinterpret_cast<char *>(in);
+    *inbytesleft = inleft;
+    *outbuf = reinterpret_cast<char *>(out);
+    *outbytesleft = outleft;
+  };
+
+  while (inleft > 0) {
+    if (fast) {
+      fast_run<Rule>(in, inleft, out, outleft, restore, stop_at_nul);
+      commit();
+      if (inleft == 0) break;
+    }
+    uint32_t wide = 0;
+    const ssize_t r = with_room<kScratchSize>(
+        out, outleft, [&](unsigned char **o, size_t *ol) {
+          return read_char<Rule>(&wide, &in, &inleft, o, ol, cd);
+        });
+    if (r == -1) return static_cast<size_t>(-1);
+    if (r > 0) {
+      // In string mode a NUL ends the string and stays unconsumed.
+      if (wide == 0 && stop_at_nul) return cd->irreversible_count;
+      if (outleft < kUnit) {
+        errno = E2BIG;
+        return static_cast<size_t>(-1);
+      }
+      store_le32(out, wide);
+      out += kUnit;
+      outleft -= kUnit;
+    }
+    commit();
+  }
+  return cd->irreversible_count;
+}
+
+}  // namespace vok::byte_input
+
+#endif  // VOK_BYTE_INPUT_BYTE_LOOP_H

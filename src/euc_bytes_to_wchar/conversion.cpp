@@ -1,0 +1,59 @@
+// EUC-JP bytes in, EUC wide characters out, with no Unicode in between:
+// each character's eucwchar is built from its code set and bytes
+// (wchar/euc_bytes.h, by the builder behind __get_eucwchar), so every
+// character of the four code sets comes through, cells without a Unicode
+// character included.
+//
+// An ill-formed sequence is its maximal subpart: the longest prefix that
+// could begin a character (a first byte, or 0x8F and one byte 0xA1-0xFE),
+// reported to the illegal-input policy byte by byte; the byte that ended it
+// is read afresh. 0xA0 and 0xFF are illegal alone. A well-formed prefix at
+// the end of the buffer is a cut character. The loop
+// (byte_input/byte_loop.h) does the rest.
+#include "euc_bytes_to_wchar/conversion.h"
+
+#include "byte_input/byte_loop.h"
+#include "internal.h"
+#include "wchar/euc_bytes.h"
+
+namespace {
+
+using vok::byte_input::ByteChar;
+
+constexpr ByteChar euc_char(const unsigned char *p, size_t n) {
+  const size_t len = vok::euc_length(p[0]);
+  if (len == 0) return {ByteChar::kIllegal, 1, 0};
+  for (size_t i = 1; i < len; ++i) {
+    if (i == n) return {ByteChar::kIncomplete, 0, 0};
+    if (!vok::is_euc_graphic(p[i])) {
+      return {ByteChar::kIllegal, static_cast<uint8_t>(i), 0};
+    }
+  }
+  return {ByteChar::kCharacter, static_cast<uint8_t>(len),
+          vok::euc_bytes_to_eucwchar(p, len)};
+}
+
+// HIRAGANA LETTER A (A4 A2), and 8F A2 41: the maximal subpart 8F A2.
+constexpr unsigned char kA[] = {0xA4, 0xA2}, kCut[] = {0x8F, 0xA2, 0x41};
+static_assert(euc_char(kA, 2).wide == 0x30001222);
+static_assert(euc_char(kCut, 3).kind == ByteChar::kIllegal &&
+              euc_char(kCut, 3).len == 2);
+static_assert(euc_char(kCut, 2).kind == ByteChar::kIncomplete);
+
+}  // namespace
+
+namespace vok {
+
+size_t euc_bytes_to_wchar(icv_state *cd, char **inbuf, size_t *inbytesleft,
+                          char **outbuf, size_t *outbytesleft, bool fast) {
+  return byte_input::convert<euc_char>(cd, inbuf, inbytesleft, outbuf,
+                                       outbytesleft, fast);
+}
+
+}  // namespace vok
+
+extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
+                             char **outbuf, size_t *outbytesleft) {
+  return vok::euc_bytes_to_wchar(static_cast<icv_state *>(handle), inbuf,
+                                 inbytesleft, outbuf, outbytesleft, true);
+}

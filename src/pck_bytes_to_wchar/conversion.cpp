@@ -1,0 +1,55 @@
+// PCK bytes in, PCK wide characters out, with no Unicode in between: each
+// character's pckwchar is its Shift_JIS code by the arithmetic of
+// vok_pckwchar.h, so every code of the locale comes through, those without
+// a Unicode character and the duplicate codes of one character included.
+//
+// The byte rule: 0x00-0x7F and 0xA1-0xDF are single bytes, their own
+// value; a lead byte 0x81-0x9F or 0xE0-0xFC with a trail byte 0x40-0x7E or
+// 0x80-0xFC is a two-byte code (the 11280 codes __read_pckwchar accepts).
+// 0x80, 0xA0 and 0xFD-0xFF are illegal, and so is a lead byte whose next
+// byte is no trail byte: the lead alone, and the next byte is read afresh.
+// A lead byte at the end of the buffer is a cut character. The loop
+// (byte_input/byte_loop.h) does the rest.
+#include "pck_bytes_to_wchar/conversion.h"
+
+#include "byte_input/byte_loop.h"
+#include "internal.h"
+#include "vok_pckwchar.h"
+#include "wchar/pck_unit.h"
+
+namespace {
+
+using vok::byte_input::ByteChar;
+
+constexpr ByteChar pck_char(const unsigned char *p, size_t n) {
+  const uint32_t b = p[0];
+  if (b <= 0x7Fu || (b >= 0xA1u && b <= 0xDFu)) {
+    return {ByteChar::kCharacter, 1, b};
+  }
+  if (!vok::is_sjis_lead(b)) return {ByteChar::kIllegal, 1, 0};
+  if (n < 2) return {ByteChar::kIncomplete, 0, 0};
+  if (!vok::is_sjis_trail(p[1])) return {ByteChar::kIllegal, 1, 0};
+  return {ByteChar::kCharacter, 2, vok_sjis2_to_pckwchar(b << 8 | p[1])};
+}
+
+// HIRAGANA LETTER A, 0x82A0, and the first user-defined code, 0xF040.
+constexpr unsigned char kA[] = {0x82, 0xA0}, kUser[] = {0xF0, 0x40};
+static_assert(pck_char(kA, 2).wide == 0x0260 && pck_char(kUser, 2).wide == 0x2FBD);
+
+}  // namespace
+
+namespace vok {
+
+size_t pck_bytes_to_wchar(icv_state *cd, char **inbuf, size_t *inbytesleft,
+                          char **outbuf, size_t *outbytesleft, bool fast) {
+  return byte_input::convert<pck_char>(cd, inbuf, inbytesleft, outbuf,
+                                       outbytesleft, fast);
+}
+
+}  // namespace vok
+
+extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
+                             char **outbuf, size_t *outbytesleft) {
+  return vok::pck_bytes_to_wchar(static_cast<icv_state *>(handle), inbuf,
+                                 inbytesleft, outbuf, outbytesleft, true);
+}
