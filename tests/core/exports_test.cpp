@@ -92,7 +92,11 @@ TEST(Exports, FileNameIsTheConversionName) {
   EXPECT_TRUE(file == "UTF-32_TO_wchar_t-PCK.so" ||
               file == "UTF-32_TO_wchar_t-eucJP.so" ||
               file == "wchar_t-PCK_TO_UTF-8.so" ||
-              file == "wchar_t-eucJP_TO_UTF-8.so")
+              file == "wchar_t-eucJP_TO_UTF-8.so" ||
+              file == "PCK_TO_wchar_t-PCK.so" ||
+              file == "wchar_t-PCK_TO_PCK.so" ||
+              file == "eucJP_TO_wchar_t-eucJP.so" ||
+              file == "wchar_t-eucJP_TO_eucJP.so")
       << file;
   const std::string path = VOK_MODULE_PATH;
   EXPECT_EQ(path.substr(path.rfind('/') + 1), file);
