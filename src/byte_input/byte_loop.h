@@ -56,8 +56,7 @@ using ByteRule = ByteChar (*)(const unsigned char *p, size_t n);
 // EINVAL, E2BIG) and nothing stored. Works on copies of the four cursors.
 template <ByteRule Rule>
 ssize_t read_char(uint32_t *wide, unsigned char **inbuf, size_t *inbytesleft,
-                  unsigned char **outbuf, size_t *outbytesleft,
-                  icv_state *cd) {
+                  unsigned char **outbuf, size_t *outbytesleft, icv_state *cd) {
   unsigned char *in = *inbuf;
   const size_t n = *inbytesleft;
   size_t inleft = n;
@@ -92,8 +91,7 @@ ssize_t read_char(uint32_t *wide, unsigned char **inbuf, size_t *inbytesleft,
       inleft -= c.len;
       if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationBytes &&
           (c.wide == 'I' || c.wide == 'N')) {
-        const ssize_t r =
-            __restore_hex_ascii(&in, &inleft, &out, &outleft, cd);
+        const ssize_t r = __restore_hex_ascii(&in, &inleft, &out, &outleft, cd);
         if (r == -1) return -1;
         if (r == 1) break;
       }

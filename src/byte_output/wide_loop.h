@@ -88,8 +88,8 @@ void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
       for (size_t k = 0; k < kChunk; ++k) {
         u[k] = load_le32(in + k * kUnit);
         any |= u[k];
-        if (specials) special |= special_unit(u[k], 1u << 24 | u[k], restore,
-                                              stop_at_nul);
+        if (specials)
+          special |= special_unit(u[k], 1u << 24 | u[k], restore, stop_at_nul);
       }
       if ((any & ~0x7Fu) != 0 || special) break;
       for (size_t k = 0; k < kChunk; ++k) {

@@ -34,7 +34,8 @@ constexpr ByteChar pck_char(const unsigned char *p, size_t n) {
 
 // HIRAGANA LETTER A, 0x82A0, and the first user-defined code, 0xF040.
 constexpr unsigned char kA[] = {0x82, 0xA0}, kUser[] = {0xF0, 0x40};
-static_assert(pck_char(kA, 2).wide == 0x0260 && pck_char(kUser, 2).wide == 0x2FBD);
+static_assert(pck_char(kA, 2).wide == 0x0260 &&
+              pck_char(kUser, 2).wide == 0x2FBD);
 
 }  // namespace
 

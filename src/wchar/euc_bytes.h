@@ -62,7 +62,7 @@ constexpr uint32_t euc16_to_euc_bytes(uint32_t euc16) {
   if (euc16 <= 0xFFu) return 2u << 24 | euc16 << 8 | kEucSs2;  // code set 2
   const uint32_t hi = euc16 >> 8;
   const uint32_t lo = euc16 & 0xFFu;
-  if (lo >= 0x80u) return 2u << 24 | lo << 8 | hi;  // code set 1
+  if (lo >= 0x80u) return 2u << 24 | lo << 8 | hi;           // code set 1
   return 3u << 24 | (lo | 0x80u) << 16 | hi << 8 | kEucSs3;  // code set 3
 }
 
@@ -70,7 +70,8 @@ static_assert(euc16_to_euc_bytes(0xA4A2) == (2u << 24 | 0xA2A4u));
 static_assert(euc16_to_euc_bytes(0xA237) == (3u << 24 | 0xB7A28Fu));
 static_assert(euc16_to_euc_bytes(0x00B1) == (2u << 24 | 0xB18Eu));
 static_assert(euc16_to_euc_bytes(0x1085) == (1u << 24 | 0x85u));
-static_assert(euc16_to_euc_bytes(0x108E) == 0 && euc16_to_euc_bytes(0x10A0) == 0);
+static_assert(euc16_to_euc_bytes(0x108E) == 0 &&
+              euc16_to_euc_bytes(0x10A0) == 0);
 
 }  // namespace vok
 
