@@ -5,19 +5,21 @@
 //                 __read_eucwchar), which turns a unit into a 16-bit code
 //                 and handles illegal units, a cut last unit and hex
 //                 notation through the policy layer;
-//   Decode(unit)  the reader's own rule for one unit (wchar/pck_unit.h,
-//                 wchar/euc_unit.h): the code, or -1 for an illegal unit;
 //   Encode(code)  the bytes of a code the reader gave, packed: the bytes
 //                 from bit 0 up and their number (1 to 3) in bits 24 to 31,
-//                 or 0 when the code has no byte form.
+//                 or 0 when the code has no byte form;
+//   Entry(unit)   the fast path's lookup: the packed bytes of a unit it may
+//                 convert, else 0; each module ties it at compile time to
+//                 entry<Decode, Encode> below, the reader's own rule for a
+//                 unit (wchar/pck_unit.h, wchar/euc_unit.h) and Encode.
 //
 // A code without byte form goes to the non-identical policy with the
 // unit's four bytes, or becomes '?' and is counted once it is written.
 //
 // Runs of ordinary units (legal, with a byte form, not a possible notation
 // start under a restore bit, not a NUL that ends a string, with room for
-// the bytes) take a fast path: ASCII eight units at a time, the others one
-// by one through Decode and Encode, without the reader's calls. The first
+// the bytes) take a fast path, eight units at a time through Entry,
+// without the reader's calls. The first
 // unit that needs more goes through Read. The caller's cursors are stored
 // after every unit or run, so the results are the same either way.
 #ifndef VOK_BYTE_OUTPUT_WIDE_LOOP_H
@@ -50,9 +52,11 @@ inline void put_bytes(unsigned char *out, uint32_t e) {
   if (len > 2) out[2] = static_cast<unsigned char>(e >> 16);
 }
 
-// The packed bytes of a unit the fast path may convert, else 0.
+// The packed bytes of a unit by the reader's rule and the encoder: what a
+// module's fast-path lookup may give for the unit, or 0 (the lookup may
+// also give 0 where this does not, leaving the unit to the reader).
 template <Decoder Decode, Encoder Encode>
-inline uint32_t entry(uint32_t unit) {
+constexpr uint32_t entry(uint32_t unit) {
   const int code = Decode(unit);
   return code < 0 ? 0 : Encode(static_cast<uint32_t>(code));
 }
@@ -66,51 +70,72 @@ inline bool special_unit(uint32_t unit, uint32_t e, bool restore,
          (stop_at_nul && e == kPackedNul);
 }
 
-// The fast path: converts the run of ordinary units at the cursors and
-// moves them over it; stops before the first unit that needs the reader or
-// a policy, or whose bytes do not fit.
-template <Decoder Decode, Encoder Encode>
-void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
-              unsigned char *&out_ref, size_t &outleft_ref, bool restore,
-              bool stop_at_nul) {
+// A module's fast-path lookup: the packed bytes of a unit the fast path
+// may convert, else 0.
+using Lookup = uint32_t (*)(uint32_t unit);
+
+template <Lookup Entry, size_t kMaxBytes, bool Specials>
+void fast_run_with(unsigned char *&in_ref, size_t &inleft_ref,
+                   unsigned char *&out_ref, size_t &outleft_ref, bool restore,
+                   bool stop_at_nul) {
+  // Local copies, so that the loop keeps them in registers.
   unsigned char *in = in_ref;
   size_t inleft = inleft_ref;
   unsigned char *out = out_ref;
   size_t outleft = outleft_ref;
-  constexpr size_t kChunk = 8;
-  const bool specials = restore || stop_at_nul;
+  constexpr size_t kBlock = 8;
   for (;;) {
-    // ASCII units are their own byte in both locales.
-    while (inleft >= kChunk * kUnit && outleft >= kChunk) {
-      uint32_t u[kChunk];
-      uint32_t any = 0;
-      bool special = false;
-      for (size_t k = 0; k < kChunk; ++k) {
-        u[k] = load_le32(in + k * kUnit);
-        any |= u[k];
-        if (specials)
-          special |= special_unit(u[k], 1u << 24 | u[k], restore, stop_at_nul);
+    // Whole blocks that surely fit and hold ordinary units only: all eight
+    // are looked up before any is tested, so that the lookups overlap. Each
+    // unit's bytes but the last three units' are written with one
+    // four-byte store whose spare bytes the next units overwrite (three
+    // units make at least three bytes), the last three byte by byte, so
+    // nothing past the output is touched.
+    while (inleft >= kBlock * kUnit && outleft >= kBlock * kMaxBytes) {
+      uint32_t e[kBlock];
+      bool stop = false;
+#pragma GCC unroll 8
+      for (size_t k = 0; k < kBlock; ++k) {
+        const uint32_t unit = load_le32(in + k * kUnit);
+        e[k] = Entry(unit);
+        stop |= e[k] == 0;
+        if (Specials) stop |= special_unit(unit, e[k], restore, stop_at_nul);
       }
-      if ((any & ~0x7Fu) != 0 || special) break;
-      for (size_t k = 0; k < kChunk; ++k) {
-        out[k] = static_cast<unsigned char>(u[k]);
+      if (stop) break;
+      size_t n = 0;
+      size_t k = 0;
+#pragma GCC unroll 8
+      for (; k < kBlock - 3; ++k) {
+        store_le32(out + n, e[k]);
+        n += e[k] >> 24;
       }
-      in += kChunk * kUnit;
-      inleft -= kChunk * kUnit;
-      out += kChunk;
-      outleft -= kChunk;
+#pragma GCC unroll 3
+      for (; k < kBlock; ++k) {
+        put_bytes(out + n, e[k]);
+        n += e[k] >> 24;
+      }
+      in += kBlock * kUnit;
+      inleft -= kBlock * kUnit;
+      out += n;
+      outleft -= n;
     }
-    if (inleft < kUnit) break;
-    const uint32_t unit = load_le32(in);
-    const uint32_t e = entry<Decode, Encode>(unit);
-    if (e == 0 || special_unit(unit, e, restore, stop_at_nul)) break;
-    const size_t len = e >> 24;
-    if (outleft < len) break;
-    put_bytes(out, e);
-    in += kUnit;
-    inleft -= kUnit;
-    out += len;
-    outleft -= len;
+    // Up to a block unit by unit, to the unit that needs the reader.
+    size_t k = 0;
+    for (; k < kBlock && inleft >= kUnit; ++k) {
+      const uint32_t unit = load_le32(in);
+      const uint32_t e = Entry(unit);
+      const size_t len = e >> 24;
+      if (e == 0 || (Specials && special_unit(unit, e, restore, stop_at_nul)) ||
+          outleft < len) {
+        break;
+      }
+      put_bytes(out, e);
+      in += kUnit;
+      inleft -= kUnit;
+      out += len;
+      outleft -= len;
+    }
+    if (k < kBlock) break;
   }
   in_ref = in;
   inleft_ref = inleft;
@@ -118,9 +143,25 @@ void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
   outleft_ref = outleft;
 }
 
+// The fast path: converts the run of ordinary units at the cursors and
+// moves them over it; stops before the first unit that needs the reader or
+// a policy, or whose bytes do not fit. kMaxBytes is the most bytes one
+// unit makes.
+template <Lookup Entry, size_t kMaxBytes>
+void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
+              size_t &outleft, bool restore, bool stop_at_nul) {
+  if (restore || stop_at_nul) {
+    fast_run_with<Entry, kMaxBytes, true>(in, inleft, out, outleft, restore,
+                                          stop_at_nul);
+  } else {
+    fast_run_with<Entry, kMaxBytes, false>(in, inleft, out, outleft, false,
+                                           false);
+  }
+}
+
 // The body of _icv_iconv. With fast false every unit takes the reader
 // path, which the tests compare against.
-template <Reader Read, Decoder Decode, Encoder Encode>
+template <Reader Read, Encoder Encode, Lookup Entry, size_t kMaxBytes>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, bool fast) {
   if (inbuf == nullptr || *inbuf == nullptr) {
@@ -145,7 +186,8 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
 
   while (inleft > 0) {
     if (fast) {
-      fast_run<Decode, Encode>(in, inleft, out, outleft, restore, stop_at_nul);
+      fast_run<Entry, kMaxBytes>(in, inleft, out, outleft, restore,
+                                 stop_at_nul);
       commit();
       if (inleft == 0) break;
     }

@@ -5,6 +5,12 @@
 // byte): it becomes '?' and is counted, or goes to the non-identical
 // policy with its four bytes. The loop (byte_output/wide_loop.h) does the
 // rest.
+//
+// The fast path computes the bytes of each unit without a branch on its
+// code set, for the units __get_eucwchar builds (no bit set that the reader
+// ignores) other than the code-set-0 bytes 0x80 to 0xFF, which it leaves
+// to the reader; compile-time checks tie it to the reader's own rule for a
+// unit (wchar/euc_unit.h).
 #include "euc_wchar_to_bytes/conversion.h"
 
 #include "byte_output/wide_loop.h"
@@ -12,13 +18,55 @@
 #include "wchar/euc_bytes.h"
 #include "wchar/euc_unit.h"
 
+namespace {
+
+constexpr bool graphic7(uint32_t v) { return v - 0x21u < 0x5Eu; }
+
+// The fast path's lookup: the packed bytes of a unit it may convert, else
+// 0, by selects on the tag rather than branches.
+constexpr uint32_t fast_entry(uint32_t unit) {
+  const uint32_t tag = unit >> 28 & 3u;  // 0, 2 (SS2), 3 (SS3), 1 (two bytes)
+  const uint32_t b = unit >> 7 & 0x7Fu;
+  const uint32_t c = unit & 0x7Fu;
+  const uint32_t g1 = b | 0x80u;
+  const uint32_t g2 = c | 0x80u;
+  const bool ok = (unit & 0xCFFFC000u) == 0 &&
+                  ((tag & 2u) != 0 ? graphic7(b) && graphic7(c)
+                                   : b == 0 && (tag == 0 || graphic7(c)));
+  const uint32_t two = 2u << 24 | g2 << 8 | (tag == 1 ? vok::kEucSs2 : g1);
+  const uint32_t three = 3u << 24 | g2 << 16 | g1 << 8 | vok::kEucSs3;
+  const uint32_t bytes = tag == 0 ? (1u << 24 | c) : tag == 2 ? three : two;
+  return ok ? bytes : 0;
+}
+
+constexpr bool follows_reader(uint32_t unit) {
+  const uint32_t e = fast_entry(unit);
+  return e == 0 || e == vok::byte_output::entry<vok::euc_unit_to_euc16,
+                                                vok::euc16_to_euc_bytes>(unit);
+}
+constexpr bool entries_follow_reader(uint32_t tag) {
+  for (uint32_t low = 0; low <= 0x3FFFu; ++low) {
+    if (!follows_reader(tag | low) || !follows_reader(tag | low | 0x200000u)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(entries_follow_reader(0));
+static_assert(entries_follow_reader(vok::kEucTagCs1));
+static_assert(entries_follow_reader(vok::kEucTagCs2));
+static_assert(entries_follow_reader(vok::kEucTagCs3));
+static_assert(fast_entry(0x30001222u) == (2u << 24 | 0xA2A4u));
+
+}  // namespace
+
 namespace vok {
 
 size_t euc_wchar_to_bytes(icv_state *cd, char **inbuf, size_t *inbytesleft,
                           char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_output::convert<__read_eucwchar, euc_unit_to_euc16,
-                              euc16_to_euc_bytes>(cd, inbuf, inbytesleft,
-                                                  outbuf, outbytesleft, fast);
+  return byte_output::convert<__read_eucwchar, euc16_to_euc_bytes, fast_entry,
+                              3>(cd, inbuf, inbytesleft, outbuf, outbytesleft,
+                                 fast);
 }
 
 }  // namespace vok

@@ -3,10 +3,16 @@
 // arithmetic of vok_pckwchar.h), written as its one or two bytes. Every
 // legal unit has its bytes, so nothing is non-identical here; the loop
 // (byte_output/wide_loop.h) does the rest.
+//
+// The fast path looks each unit up in a flat table of the Shift_JIS codes
+// of every pckwchar value, built at compile time by the reader's own rule
+// for a unit (wchar/pck_unit.h), with one entry past the last value where
+// every larger unit is looked up.
 #include "pck_wchar_to_bytes/conversion.h"
 
 #include "byte_output/wide_loop.h"
 #include "internal.h"
+#include "vok_pckwchar.h"
 #include "wchar/pck_unit.h"
 
 namespace {
@@ -18,13 +24,51 @@ constexpr uint32_t sjis_bytes(uint32_t sjis) {
 }
 static_assert(sjis_bytes(0x82A0) == (2u << 24 | 0xA082u));
 
+// No Shift_JIS code: an illegal unit.
+constexpr uint16_t kNoCode = 0xFFFF;
+
+struct CodeTable {
+  uint16_t v[VOK_PCKWCHAR_LAST + 2];
+};
+
+constexpr CodeTable make_codes() {
+  CodeTable t{};
+  for (uint32_t w = 0; w <= VOK_PCKWCHAR_LAST + 1; ++w) {
+    const int sjis = vok::pck_unit_to_sjis(w);
+    t.v[w] = sjis == vok::kPckIllegal ? kNoCode : static_cast<uint16_t>(sjis);
+  }
+  return t;
+}
+
+constexpr CodeTable kCodes = make_codes();
+static_assert(kCodes.v[VOK_PCKWCHAR_LAST + 1] == kNoCode);
+
+// The fast path's lookup: the packed bytes of a legal unit, else 0.
+constexpr uint32_t fast_entry(uint32_t unit) {
+  const uint16_t code =
+      kCodes.v[unit <= VOK_PCKWCHAR_LAST ? unit : VOK_PCKWCHAR_LAST + 1];
+  return code == kNoCode ? 0 : sjis_bytes(code);
+}
+
+// The tie to the reader: every pckwchar value and the first ones past.
+constexpr bool entries_follow_reader() {
+  for (uint32_t w = 0; w <= 0x4000; ++w) {
+    if (fast_entry(w) !=
+        vok::byte_output::entry<vok::pck_unit_to_sjis, sjis_bytes>(w)) {
+      return false;
+    }
+  }
+  return fast_entry(0xFFFFFFFFu) == 0;
+}
+static_assert(entries_follow_reader());
+
 }  // namespace
 
 namespace vok {
 
 size_t pck_wchar_to_bytes(icv_state *cd, char **inbuf, size_t *inbytesleft,
                           char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_output::convert<__read_pckwchar, pck_unit_to_sjis, sjis_bytes>(
+  return byte_output::convert<__read_pckwchar, sjis_bytes, fast_entry, 2>(
       cd, inbuf, inbytesleft, outbuf, outbytesleft, fast);
 }
 
