@@ -23,20 +23,28 @@ namespace {
 constexpr bool graphic7(uint32_t v) { return v - 0x21u < 0x5Eu; }
 
 // The fast path's lookup: the packed bytes of a unit it may convert, else
-// 0, by selects on the tag rather than branches.
+// 0. The bytes of each code set are computed and masks on the tag pick one,
+// so that mixed text costs no mispredicted branch.
 constexpr uint32_t fast_entry(uint32_t unit) {
-  const uint32_t tag = unit >> 28 & 3u;  // 0, 2 (SS2), 3 (SS3), 1 (two bytes)
+  // 0 code set 0, 1 code set 2 (SS2), 2 code set 3 (SS3), 3 code set 1.
+  const uint32_t tag = unit >> 28 & 3u;
   const uint32_t b = unit >> 7 & 0x7Fu;
   const uint32_t c = unit & 0x7Fu;
   const uint32_t g1 = b | 0x80u;
   const uint32_t g2 = c | 0x80u;
-  const bool ok = (unit & 0xCFFFC000u) == 0 &&
-                  ((tag & 2u) != 0 ? graphic7(b) && graphic7(c)
-                                   : b == 0 && (tag == 0 || graphic7(c)));
-  const uint32_t two = 2u << 24 | g2 << 8 | (tag == 1 ? vok::kEucSs2 : g1);
+  const uint32_t m0 = 0u - static_cast<uint32_t>(tag == 0);
+  const uint32_t m2 = 0u - static_cast<uint32_t>(tag == 1);
+  const uint32_t m3 = 0u - static_cast<uint32_t>(tag == 2);
+  const uint32_t lead = (m2 & vok::kEucSs2) | (~m2 & g1);
+  const uint32_t two = 2u << 24 | g2 << 8 | lead;
   const uint32_t three = 3u << 24 | g2 << 16 | g1 << 8 | vok::kEucSs3;
-  const uint32_t bytes = tag == 0 ? (1u << 24 | c) : tag == 2 ? three : two;
-  return ok ? bytes : 0;
+  const uint32_t one = 1u << 24 | c;
+  const uint32_t bytes = (m0 & one) | (m3 & three) | (~(m0 | m3) & two);
+  const bool clean = (unit & 0xCFFFC000u) == 0;
+  const bool two_fields = (tag & 2u) != 0;
+  const bool fields = (two_fields & graphic7(b) & graphic7(c)) |
+                      (!two_fields & (b == 0) & ((tag == 0) | graphic7(c)));
+  return bytes & (0u - static_cast<uint32_t>(clean & fields));
 }
 
 constexpr bool follows_reader(uint32_t unit) {

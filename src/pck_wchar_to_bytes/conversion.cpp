@@ -24,7 +24,10 @@ constexpr uint32_t sjis_bytes(uint32_t sjis) {
 }
 static_assert(sjis_bytes(0x82A0) == (2u << 24 | 0xA082u));
 
-// No Shift_JIS code: an illegal unit.
+// The fast path's table: for every pckwchar value the bytes of its code in
+// output order (a single byte, or the lead byte then the trail byte in bits
+// 8-15, which is never 0 in a two-byte code), or kNoCode for an illegal
+// unit (0xFF is never a lead byte).
 constexpr uint16_t kNoCode = 0xFFFF;
 
 struct CodeTable {
@@ -35,7 +38,10 @@ constexpr CodeTable make_codes() {
   CodeTable t{};
   for (uint32_t w = 0; w <= VOK_PCKWCHAR_LAST + 1; ++w) {
     const int sjis = vok::pck_unit_to_sjis(w);
-    t.v[w] = sjis == vok::kPckIllegal ? kNoCode : static_cast<uint16_t>(sjis);
+    t.v[w] =
+        sjis == vok::kPckIllegal
+            ? kNoCode
+            : static_cast<uint16_t>(sjis_bytes(static_cast<uint32_t>(sjis)));
   }
   return t;
 }
@@ -43,11 +49,13 @@ constexpr CodeTable make_codes() {
 constexpr CodeTable kCodes = make_codes();
 static_assert(kCodes.v[VOK_PCKWCHAR_LAST + 1] == kNoCode);
 
-// The fast path's lookup: the packed bytes of a legal unit, else 0.
+// The fast path's lookup: the packed bytes of a legal unit, else 0, with
+// no branch on the code's length.
 constexpr uint32_t fast_entry(uint32_t unit) {
-  const uint16_t code =
+  const uint32_t v =
       kCodes.v[unit <= VOK_PCKWCHAR_LAST ? unit : VOK_PCKWCHAR_LAST + 1];
-  return code == kNoCode ? 0 : sjis_bytes(code);
+  const uint32_t len = 1u + (v > 0xFFu);
+  return v == kNoCode ? 0 : len << 24 | v;
 }
 
 // The tie to the reader: every pckwchar value and the first ones past.
