@@ -19,7 +19,8 @@
 // Runs of ordinary characters (legal, not a possible notation start under a
 // restore bit, not a NUL that ends a string, with room for the wide
 // character) take a fast path, ASCII eight bytes at a time and the others
-// through the same byte rule without the per-character calls; the first
+// through the module's step, a form of its byte rule without branches on
+// the character's length, without the per-character calls; the first
 // character that needs more goes the character-by-character way. The
 // caller's cursors are stored after every character or run, so the results
 // are the same either way.
@@ -124,13 +125,46 @@ inline bool special_char(uint32_t wide, bool restore, bool stop_at_nul) {
          (stop_at_nul && wide == 0);
 }
 
-// The fast path: converts the run of ordinary characters at the cursors
-// and moves them over it; stops before the first character that needs the
-// character path, or whose wide character does not fit.
-template <ByteRule Rule>
-void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
-              unsigned char *&out_ref, size_t &outleft_ref, bool restore,
-              bool stop_at_nul) {
+// A module's step for the fast path, at a character of which at least
+// kLookahead bytes are readable: its wide character and length, or a
+// length of 0 when the character path must take it. Each module ties its
+// step at compile time to its byte rule (steps_follow_rule below).
+struct Step {
+  uint32_t wide;
+  uint32_t len;
+};
+using FastStep = Step (*)(const unsigned char *p);
+inline constexpr size_t kLookahead = 3;  // the longest character
+
+// Whether a step gives what the rule gives at the kLookahead bytes at p,
+// or leaves the character to the character path.
+template <ByteRule Rule, FastStep StepAt>
+constexpr bool step_follows_rule(const unsigned char *p) {
+  const Step s = StepAt(p);
+  if (s.len == 0) return true;
+  const ByteChar c = Rule(p, kLookahead);
+  return c.kind == ByteChar::kCharacter && c.len == s.len && c.wide == s.wide;
+}
+
+// Every first and second byte, with a third byte that continues a
+// character and one that does not.
+template <ByteRule Rule, FastStep StepAt>
+constexpr bool steps_follow_rule(unsigned char third) {
+  for (uint32_t b0 = 0; b0 <= 0xFF; ++b0) {
+    for (uint32_t b1 = 0; b1 <= 0xFF; ++b1) {
+      const unsigned char p[kLookahead] = {static_cast<unsigned char>(b0),
+                                           static_cast<unsigned char>(b1),
+                                           third};
+      if (!step_follows_rule<Rule, StepAt>(p)) return false;
+    }
+  }
+  return true;
+}
+
+template <ByteRule Rule, FastStep StepAt, bool Specials>
+void fast_run_with(unsigned char *&in_ref, size_t &inleft_ref,
+                   unsigned char *&out_ref, size_t &outleft_ref, bool restore,
+                   bool stop_at_nul) {
   // Local copies, so that the loop keeps them in registers.
   unsigned char *in = in_ref;
   size_t inleft = inleft_ref;
@@ -138,11 +172,12 @@ void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
   size_t outleft = outleft_ref;
   constexpr size_t kChunk = 8;
   for (;;) {
+    // ASCII eight bytes at a time.
     while (inleft >= kChunk && outleft >= kChunk * kUnit) {
       uint64_t w;
       std::memcpy(&w, in, kChunk);
       if ((w & 0x8080808080808080ull) != 0 ||
-          special_ascii(w, restore, stop_at_nul)) {
+          (Specials && special_ascii(w, restore, stop_at_nul))) {
         break;
       }
       for (size_t k = 0; k < kChunk; ++k) store_le32(out + k * kUnit, in[k]);
@@ -151,17 +186,39 @@ void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
       out += kChunk * kUnit;
       outleft -= kChunk * kUnit;
     }
-    if (inleft == 0 || outleft < kUnit) break;
-    const ByteChar c = Rule(in, inleft);
-    if (c.kind != ByteChar::kCharacter ||
-        special_char(c.wide, restore, stop_at_nul)) {
-      break;
+    // Up to a chunk's worth of characters by the module's step, then back
+    // to the ASCII test.
+    size_t k = 0;
+    bool stop = false;
+    for (; k < kChunk && inleft >= kLookahead && outleft >= kUnit; ++k) {
+      const Step st = StepAt(in);
+      if (st.len == 0 ||
+          (Specials && special_char(st.wide, restore, stop_at_nul))) {
+        stop = true;
+        break;
+      }
+      store_le32(out, st.wide);
+      in += st.len;
+      inleft -= st.len;
+      out += kUnit;
+      outleft -= kUnit;
     }
-    store_le32(out, c.wide);
-    in += c.len;
-    inleft -= c.len;
-    out += kUnit;
-    outleft -= kUnit;
+    if (stop) break;
+    if (k == kChunk) continue;
+    // The last bytes of the buffer, by the rule itself.
+    while (inleft > 0 && outleft >= kUnit) {
+      const ByteChar c = Rule(in, inleft);
+      if (c.kind != ByteChar::kCharacter ||
+          (Specials && special_char(c.wide, restore, stop_at_nul))) {
+        break;
+      }
+      store_le32(out, c.wide);
+      in += c.len;
+      inleft -= c.len;
+      out += kUnit;
+      outleft -= kUnit;
+    }
+    break;
   }
   in_ref = in;
   inleft_ref = inleft;
@@ -169,9 +226,23 @@ void fast_run(unsigned char *&in_ref, size_t &inleft_ref,
   outleft_ref = outleft;
 }
 
+// The fast path: converts the run of ordinary characters at the cursors
+// and moves them over it; stops before the first character that needs the
+// character path, or whose wide character does not fit.
+template <ByteRule Rule, FastStep StepAt>
+void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
+              size_t &outleft, bool restore, bool stop_at_nul) {
+  if (restore || stop_at_nul) {
+    fast_run_with<Rule, StepAt, true>(in, inleft, out, outleft, restore,
+                                      stop_at_nul);
+  } else {
+    fast_run_with<Rule, StepAt, false>(in, inleft, out, outleft, false, false);
+  }
+}
+
 // The body of _icv_iconv. With fast false every character takes the
 // character path, which the tests compare against.
-template <ByteRule Rule>
+template <ByteRule Rule, FastStep StepAt>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, bool fast) {
   if (inbuf == nullptr || *inbuf == nullptr) {
@@ -196,7 +267,7 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
 
   while (inleft > 0) {
     if (fast) {
-      fast_run<Rule>(in, inleft, out, outleft, restore, stop_at_nul);
+      fast_run<Rule, StepAt>(in, inleft, out, outleft, restore, stop_at_nul);
       commit();
       if (inleft == 0) break;
     }

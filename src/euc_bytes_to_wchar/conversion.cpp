@@ -33,6 +33,17 @@ constexpr ByteChar euc_char(const unsigned char *p, size_t n) {
           vok::euc_bytes_to_eucwchar(p, len)};
 }
 
+// The fast path's step: the byte rule itself on the three bytes that are
+// readable there (selecting the code set by masks cost more than the
+// branches it saved on Japanese text).
+constexpr vok::byte_input::Step euc_step(const unsigned char *p) {
+  const ByteChar c = euc_char(p, vok::byte_input::kLookahead);
+  return {c.wide, c.kind == ByteChar::kCharacter ? c.len : 0u};
+}
+
+static_assert(vok::byte_input::steps_follow_rule<euc_char, euc_step>(0xA1));
+static_assert(vok::byte_input::steps_follow_rule<euc_char, euc_step>(0x41));
+
 // HIRAGANA LETTER A (A4 A2), and 8F A2 41: the maximal subpart 8F A2.
 constexpr unsigned char kA[] = {0xA4, 0xA2}, kCut[] = {0x8F, 0xA2, 0x41};
 static_assert(euc_char(kA, 2).wide == 0x30001222);
@@ -46,8 +57,8 @@ namespace vok {
 
 size_t euc_bytes_to_wchar(icv_state *cd, char **inbuf, size_t *inbytesleft,
                           char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_input::convert<euc_char>(cd, inbuf, inbytesleft, outbuf,
-                                       outbytesleft, fast);
+  return byte_input::convert<euc_char, euc_step>(cd, inbuf, inbytesleft, outbuf,
+                                                 outbytesleft, fast);
 }
 
 }  // namespace vok

@@ -34,6 +34,31 @@ constexpr ByteChar pck_char(const unsigned char *p, size_t n) {
 
 // HIRAGANA LETTER A, 0x82A0, and the first user-defined code, 0xF040.
 constexpr unsigned char kA[] = {0x82, 0xA0}, kUser[] = {0xF0, 0x40};
+// The fast path's step: the classes of the two bytes and the two-byte value
+// by arithmetic alone, selected without a branch on the length, so that the
+// next character's address waits for no table load and no branch.
+constexpr bool in_range(uint32_t b, uint32_t first, uint32_t count) {
+  return b - first < count;
+}
+
+constexpr vok::byte_input::Step pck_step(const unsigned char *p) {
+  const uint32_t b0 = p[0];
+  const uint32_t b1 = p[1];
+  const bool single = (b0 <= 0x7Fu) | in_range(b0, 0xA1, 0x3F);
+  const bool lead = in_range(b0, 0x81, 0x1F) | in_range(b0, 0xE0, 0x1D);
+  const bool trail = in_range(b1, 0x40, 0x3F) | in_range(b1, 0x80, 0x7D);
+  const bool two = lead & trail;
+  // The arithmetic of vok_pckwchar.h for a lead byte of either run.
+  const uint32_t code = b0 << 8 | b1;
+  const uint32_t pair =
+      code - (b0 < 0xA0u ? VOK_PCK_LOW_OFFSET : VOK_PCK_HIGH_OFFSET);
+  const uint32_t m_two = 0u - static_cast<uint32_t>(two);
+  return {(m_two & pair) | (~m_two & b0),
+          static_cast<uint32_t>(single) + 2u * static_cast<uint32_t>(two)};
+}
+
+static_assert(vok::byte_input::steps_follow_rule<pck_char, pck_step>(0x41));
+
 static_assert(pck_char(kA, 2).wide == 0x0260 &&
               pck_char(kUser, 2).wide == 0x2FBD);
 
@@ -43,8 +68,8 @@ namespace vok {
 
 size_t pck_bytes_to_wchar(icv_state *cd, char **inbuf, size_t *inbytesleft,
                           char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_input::convert<pck_char>(cd, inbuf, inbytesleft, outbuf,
-                                       outbytesleft, fast);
+  return byte_input::convert<pck_char, pck_step>(cd, inbuf, inbytesleft, outbuf,
+                                                 outbytesleft, fast);
 }
 
 }  // namespace vok
