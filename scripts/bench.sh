@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, -O2, no sanitizers) in build-bench/ and
-# runs them: vok_bench (UTF-32 to PCK wide characters) and then
-# vok_bench_family (the other modules of the family). Arguments go to both;
+# runs them: vok_bench (UTF-32 to PCK wide characters), vok_bench_family
+# (the other modules of the family) and vok_bench_locale (the locales' byte
+# forms). Arguments go to all three;
 # --quick makes a short smoke run (small streams, few repetitions) whose
 # timings mean nothing.
 set -euo pipefail
@@ -11,7 +12,9 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DICV_SANITIZE= -DICV_BUILD_BENCH=ON -DICV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target vok_bench vok_bench_family
+cmake --build build-bench --target vok_bench vok_bench_family vok_bench_locale
 build-bench/bench/vok_bench "$@"
 echo
-exec build-bench/bench/vok_bench_family "$@"
+build-bench/bench/vok_bench_family "$@"
+echo
+exec build-bench/bench/vok_bench_locale "$@"
