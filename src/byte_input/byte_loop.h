@@ -146,14 +146,18 @@ constexpr bool step_follows_rule(const unsigned char *p) {
   return c.kind == ByteChar::kCharacter && c.len == s.len && c.wide == s.wide;
 }
 
-// Every first and second byte, with a third byte that continues a
-// character and one that does not.
+// Every first byte, with every second byte at which a byte class of either
+// locale begins or ends, and a third byte that continues a character or
+// one that does not (every second byte would pass a compiler's limit on
+// compile-time work; the tests compare the two paths on any input).
 template <ByteRule Rule, FastStep StepAt>
 constexpr bool steps_follow_rule(unsigned char third) {
+  constexpr unsigned char kSeconds[] = {
+      0x00, 0x20, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0x81, 0x8D, 0x8E, 0x8F,
+      0x90, 0x9F, 0xA0, 0xA1, 0xA2, 0xDF, 0xE0, 0xFC, 0xFD, 0xFE, 0xFF};
   for (uint32_t b0 = 0; b0 <= 0xFF; ++b0) {
-    for (uint32_t b1 = 0; b1 <= 0xFF; ++b1) {
-      const unsigned char p[kLookahead] = {static_cast<unsigned char>(b0),
-                                           static_cast<unsigned char>(b1),
+    for (unsigned char b1 : kSeconds) {
+      const unsigned char p[kLookahead] = {static_cast<unsigned char>(b0), b1,
                                            third};
       if (!step_follows_rule<Rule, StepAt>(p)) return false;
     }

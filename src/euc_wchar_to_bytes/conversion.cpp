@@ -40,11 +40,15 @@ constexpr uint32_t fast_entry(uint32_t unit) {
   const uint32_t three = 3u << 24 | g2 << 16 | g1 << 8 | vok::kEucSs3;
   const uint32_t one = 1u << 24 | c;
   const uint32_t bytes = (m0 & one) | (m3 & three) | (~(m0 | m3) & two);
-  const bool clean = (unit & 0xCFFFC000u) == 0;
-  const bool two_fields = (tag & 2u) != 0;
-  const bool fields = (two_fields & graphic7(b) & graphic7(c)) |
-                      (!two_fields & (b == 0) & ((tag == 0) | graphic7(c)));
-  return bytes & (0u - static_cast<uint32_t>(clean & fields));
+  // Bitwise on 0 and 1, so that no test branches.
+  const uint32_t clean = (unit & 0xCFFFC000u) == 0;
+  const uint32_t gb = graphic7(b);
+  const uint32_t gc = graphic7(c);
+  const uint32_t two_fields = (tag & 2u) != 0;
+  const uint32_t fields = (two_fields & gb & gc) |
+                          ((two_fields ^ 1u) & static_cast<uint32_t>(b == 0) &
+                           (static_cast<uint32_t>(tag == 0) | gc));
+  return bytes & (0u - (clean & fields));
 }
 
 constexpr bool follows_reader(uint32_t unit) {
@@ -52,18 +56,32 @@ constexpr bool follows_reader(uint32_t unit) {
   return e == 0 || e == vok::byte_output::entry<vok::euc_unit_to_euc16,
                                                 vok::euc16_to_euc_bytes>(unit);
 }
-constexpr bool entries_follow_reader(uint32_t tag) {
-  for (uint32_t low = 0; low <= 0x3FFFu; ++low) {
+// A quarter of the low 14 bits at a time, which keeps each evaluation
+// within a compiler's limit on compile-time work.
+constexpr bool entries_follow_reader(uint32_t tag, uint32_t quarter) {
+  for (uint32_t low = quarter << 12; low < (quarter + 1) << 12; ++low) {
     if (!follows_reader(tag | low) || !follows_reader(tag | low | 0x200000u)) {
       return false;
     }
   }
   return true;
 }
-static_assert(entries_follow_reader(0));
-static_assert(entries_follow_reader(vok::kEucTagCs1));
-static_assert(entries_follow_reader(vok::kEucTagCs2));
-static_assert(entries_follow_reader(vok::kEucTagCs3));
+static_assert(entries_follow_reader(0, 0));
+static_assert(entries_follow_reader(0, 1));
+static_assert(entries_follow_reader(0, 2));
+static_assert(entries_follow_reader(0, 3));
+static_assert(entries_follow_reader(vok::kEucTagCs1, 0));
+static_assert(entries_follow_reader(vok::kEucTagCs1, 1));
+static_assert(entries_follow_reader(vok::kEucTagCs1, 2));
+static_assert(entries_follow_reader(vok::kEucTagCs1, 3));
+static_assert(entries_follow_reader(vok::kEucTagCs2, 0));
+static_assert(entries_follow_reader(vok::kEucTagCs2, 1));
+static_assert(entries_follow_reader(vok::kEucTagCs2, 2));
+static_assert(entries_follow_reader(vok::kEucTagCs2, 3));
+static_assert(entries_follow_reader(vok::kEucTagCs3, 0));
+static_assert(entries_follow_reader(vok::kEucTagCs3, 1));
+static_assert(entries_follow_reader(vok::kEucTagCs3, 2));
+static_assert(entries_follow_reader(vok::kEucTagCs3, 3));
 static_assert(fast_entry(0x30001222u) == (2u << 24 | 0xA2A4u));
 
 }  // namespace

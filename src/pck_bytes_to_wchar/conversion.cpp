@@ -44,17 +44,20 @@ constexpr bool in_range(uint32_t b, uint32_t first, uint32_t count) {
 constexpr vok::byte_input::Step pck_step(const unsigned char *p) {
   const uint32_t b0 = p[0];
   const uint32_t b1 = p[1];
-  const bool single = (b0 <= 0x7Fu) | in_range(b0, 0xA1, 0x3F);
-  const bool lead = in_range(b0, 0x81, 0x1F) | in_range(b0, 0xE0, 0x1D);
-  const bool trail = in_range(b1, 0x40, 0x3F) | in_range(b1, 0x80, 0x7D);
-  const bool two = lead & trail;
+  // Bitwise on 0 and 1, so that no test branches.
+  const uint32_t single = static_cast<uint32_t>(b0 <= 0x7Fu) |
+                          static_cast<uint32_t>(in_range(b0, 0xA1, 0x3F));
+  const uint32_t lead = static_cast<uint32_t>(in_range(b0, 0x81, 0x1F)) |
+                        static_cast<uint32_t>(in_range(b0, 0xE0, 0x1D));
+  const uint32_t trail = static_cast<uint32_t>(in_range(b1, 0x40, 0x3F)) |
+                         static_cast<uint32_t>(in_range(b1, 0x80, 0x7D));
+  const uint32_t two = lead & trail;
   // The arithmetic of vok_pckwchar.h for a lead byte of either run.
   const uint32_t code = b0 << 8 | b1;
   const uint32_t pair =
       code - (b0 < 0xA0u ? VOK_PCK_LOW_OFFSET : VOK_PCK_HIGH_OFFSET);
-  const uint32_t m_two = 0u - static_cast<uint32_t>(two);
-  return {(m_two & pair) | (~m_two & b0),
-          static_cast<uint32_t>(single) + 2u * static_cast<uint32_t>(two)};
+  const uint32_t m_two = 0u - two;
+  return {(m_two & pair) | (~m_two & b0), single + 2u * two};
 }
 
 static_assert(vok::byte_input::steps_follow_rule<pck_char, pck_step>(0x41));
