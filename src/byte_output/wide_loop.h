@@ -44,12 +44,14 @@ using Reader = ssize_t (*)(uint16_t *code, unsigned char **inbuf,
 using Decoder = int (*)(uint32_t unit);
 using Encoder = uint32_t (*)(uint32_t code);
 
-// Writes the one to three bytes of a packed form.
+// Writes the one to three bytes of a packed form without a branch on
+// their number: the last, the middle and the first byte, which coincide for
+// the shorter forms.
 inline void put_bytes(unsigned char *out, uint32_t e) {
   const uint32_t len = e >> 24;
+  out[len - 1] = static_cast<unsigned char>(e >> (8 * (len - 1)));
+  out[len / 2] = static_cast<unsigned char>(e >> (8 * (len / 2)));
   out[0] = static_cast<unsigned char>(e);
-  if (len > 1) out[1] = static_cast<unsigned char>(e >> 8);
-  if (len > 2) out[2] = static_cast<unsigned char>(e >> 16);
 }
 
 // The packed bytes of a unit by the reader's rule and the encoder: what a

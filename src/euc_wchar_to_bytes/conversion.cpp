@@ -6,11 +6,11 @@
 // policy with its four bytes. The loop (byte_output/wide_loop.h) does the
 // rest.
 //
-// The fast path computes the bytes of each unit without a branch on its
-// code set, for the units __get_eucwchar builds (no bit set that the reader
-// ignores) other than the code-set-0 bytes 0x80 to 0xFF, which it leaves
-// to the reader; compile-time checks tie it to the reader's own rule for a
-// unit (wchar/euc_unit.h).
+// The fast path looks each unit up in a table per code set, indexed by the
+// unit's low 14 bits and built at compile time by the reader's own rule for
+// a unit (wchar/euc_unit.h) and the encoder, for the units __get_eucwchar
+// builds (no bit set that the reader ignores); any other unit goes to the
+// reader.
 #include "euc_wchar_to_bytes/conversion.h"
 
 #include "byte_output/wide_loop.h"
@@ -20,69 +20,61 @@
 
 namespace {
 
-constexpr bool graphic7(uint32_t v) { return v - 0x21u < 0x5Eu; }
+using vok::byte_output::entry;
 
-// The fast path's lookup: the packed bytes of a unit it may convert, else
-// 0. The bytes of each code set are computed and masks on the tag pick one,
-// so that mixed text costs no mispredicted branch.
-constexpr uint32_t fast_entry(uint32_t unit) {
-  // 0 code set 0, 1 code set 2 (SS2), 2 code set 3 (SS3), 3 code set 1.
-  const uint32_t tag = unit >> 28 & 3u;
-  const uint32_t b = unit >> 7 & 0x7Fu;
-  const uint32_t c = unit & 0x7Fu;
-  const uint32_t g1 = b | 0x80u;
-  const uint32_t g2 = c | 0x80u;
-  const uint32_t m0 = 0u - static_cast<uint32_t>(tag == 0);
-  const uint32_t m2 = 0u - static_cast<uint32_t>(tag == 1);
-  const uint32_t m3 = 0u - static_cast<uint32_t>(tag == 2);
-  const uint32_t lead = (m2 & vok::kEucSs2) | (~m2 & g1);
-  const uint32_t two = 2u << 24 | g2 << 8 | lead;
-  const uint32_t three = 3u << 24 | g2 << 16 | g1 << 8 | vok::kEucSs3;
-  const uint32_t one = 1u << 24 | c;
-  const uint32_t bytes = (m0 & one) | (m3 & three) | (~(m0 | m3) & two);
-  // Bitwise on 0 and 1, so that no test branches.
-  const uint32_t clean = (unit & 0xCFFFC000u) == 0;
-  const uint32_t gb = graphic7(b);
-  const uint32_t gc = graphic7(c);
-  const uint32_t two_fields = (tag & 2u) != 0;
-  const uint32_t fields = (two_fields & gb & gc) |
-                          ((two_fields ^ 1u) & static_cast<uint32_t>(b == 0) &
-                           (static_cast<uint32_t>(tag == 0) | gc));
-  return bytes & (0u - (clean & fields));
+// The fast path's table: the packed bytes of every unit with a code set's
+// tag and any low 14 bits, by the reader's rule and the encoder, 0 where
+// the reader rejects the unit or the code has no byte form. Block r of
+// 16384 entries holds the units of tag r << 28 (code set 0, 2, 3 and 1).
+// Only the units whose fields hold bytes the code set uses can be legal,
+// so only those are computed; the rest stay 0.
+constexpr uint32_t kLowBits = 0x3FFFu;
+constexpr size_t kTableSize = kLowBits + 1;
+
+struct ByteTable {
+  uint32_t v[4 * kTableSize];
+};
+
+constexpr uint32_t by_reader(uint32_t unit) {
+  return entry<vok::euc_unit_to_euc16, vok::euc16_to_euc_bytes>(unit);
 }
 
-constexpr bool follows_reader(uint32_t unit) {
-  const uint32_t e = fast_entry(unit);
-  return e == 0 || e == vok::byte_output::entry<vok::euc_unit_to_euc16,
-                                                vok::euc16_to_euc_bytes>(unit);
-}
-// A quarter of the low 14 bits at a time, which keeps each evaluation
-// within a compiler's limit on compile-time work.
-constexpr bool entries_follow_reader(uint32_t tag, uint32_t quarter) {
-  for (uint32_t low = quarter << 12; low < (quarter + 1) << 12; ++low) {
-    if (!follows_reader(tag | low) || !follows_reader(tag | low | 0x200000u)) {
-      return false;
+constexpr ByteTable make_bytes() {
+  ByteTable t{};
+  for (uint32_t u = 0; u <= 0xFFu; ++u) t.v[u] = by_reader(u);
+  for (uint32_t c = 0x21; c <= 0x7E; ++c) {
+    t.v[1 * kTableSize + c] = by_reader(vok::kEucTagCs2 | c);
+  }
+  for (uint32_t b = 0x21; b <= 0x7E; ++b) {
+    for (uint32_t c = 0x21; c <= 0x7E; ++c) {
+      t.v[2 * kTableSize + (b << 7 | c)] =
+          by_reader(vok::kEucTagCs3 | b << 7 | c);
+      t.v[3 * kTableSize + (b << 7 | c)] =
+          by_reader(vok::kEucTagCs1 | b << 7 | c);
     }
   }
-  return true;
+  return t;
 }
-static_assert(entries_follow_reader(0, 0));
-static_assert(entries_follow_reader(0, 1));
-static_assert(entries_follow_reader(0, 2));
-static_assert(entries_follow_reader(0, 3));
-static_assert(entries_follow_reader(vok::kEucTagCs1, 0));
-static_assert(entries_follow_reader(vok::kEucTagCs1, 1));
-static_assert(entries_follow_reader(vok::kEucTagCs1, 2));
-static_assert(entries_follow_reader(vok::kEucTagCs1, 3));
-static_assert(entries_follow_reader(vok::kEucTagCs2, 0));
-static_assert(entries_follow_reader(vok::kEucTagCs2, 1));
-static_assert(entries_follow_reader(vok::kEucTagCs2, 2));
-static_assert(entries_follow_reader(vok::kEucTagCs2, 3));
-static_assert(entries_follow_reader(vok::kEucTagCs3, 0));
-static_assert(entries_follow_reader(vok::kEucTagCs3, 1));
-static_assert(entries_follow_reader(vok::kEucTagCs3, 2));
-static_assert(entries_follow_reader(vok::kEucTagCs3, 3));
+
+constexpr ByteTable kBytes = make_bytes();
+static_assert(vok::kEucTagCs2 >> 28 == 1 && vok::kEucTagCs3 >> 28 == 2 &&
+              vok::kEucTagCs1 >> 28 == 3);
+
+// The fast path's lookup: the packed bytes of a unit with no bit set but
+// the tag and the low 14 bits (what __get_eucwchar builds), else 0; a unit
+// with another bit set reads the last entry of code set 0, which is 0, and
+// goes to the reader.
+constexpr uint32_t fast_entry(uint32_t unit) {
+  const uint32_t index = (unit >> 14 & 3 * kTableSize) | (unit & kLowBits);
+  return kBytes
+      .v[(unit & ~(vok::kEucTagMask | kLowBits)) == 0 ? index : kLowBits];
+}
+static_assert(kBytes.v[kLowBits] == 0);
 static_assert(fast_entry(0x30001222u) == (2u << 24 | 0xA2A4u));
+static_assert(fast_entry(0x20001137u) == (3u << 24 | 0xB7A28Fu));
+static_assert(fast_entry(0x85u) == (1u << 24 | 0x85u) &&
+              fast_entry(0x8Eu) == 0);
+static_assert(fast_entry(0x00200041u) == 0);
 
 }  // namespace
 
