@@ -4,10 +4,10 @@
 // legal unit has its bytes, so nothing is non-identical here; the loop
 // (byte_output/wide_loop.h) does the rest.
 //
-// The fast path looks each unit up in a flat table of the Shift_JIS codes
-// of every pckwchar value, built at compile time by the reader's own rule
-// for a unit (wchar/pck_unit.h), with one entry past the last value where
-// every larger unit is looked up.
+// The fast path looks each unit up in a flat table of the packed bytes of
+// every pckwchar value, built at compile time by the reader's own rule for
+// a unit (wchar/pck_unit.h), with one entry past the last value where every
+// larger unit is looked up.
 #include "pck_wchar_to_bytes/conversion.h"
 
 #include "byte_output/wide_loop.h"
@@ -24,51 +24,32 @@ constexpr uint32_t sjis_bytes(uint32_t sjis) {
 }
 static_assert(sjis_bytes(0x82A0) == (2u << 24 | 0xA082u));
 
-// The fast path's table: for every pckwchar value the bytes of its code in
-// output order (a single byte, or the lead byte then the trail byte in bits
-// 8-15, which is never 0 in a two-byte code), or kNoCode for an illegal
-// unit (0xFF is never a lead byte).
-constexpr uint16_t kNoCode = 0xFFFF;
-
-struct CodeTable {
-  uint16_t v[VOK_PCKWCHAR_LAST + 2];
+// The fast path's table: the packed bytes of every pckwchar value by the
+// reader's own rule and the encoder, 0 for an illegal unit, and one 0 past
+// the last value, where every larger unit is looked up.
+struct ByteTable {
+  uint32_t v[VOK_PCKWCHAR_LAST + 2];
 };
 
-constexpr CodeTable make_codes() {
-  CodeTable t{};
+constexpr ByteTable make_bytes() {
+  ByteTable t{};
   for (uint32_t w = 0; w <= VOK_PCKWCHAR_LAST + 1; ++w) {
-    const int sjis = vok::pck_unit_to_sjis(w);
-    t.v[w] =
-        sjis == vok::kPckIllegal
-            ? kNoCode
-            : static_cast<uint16_t>(sjis_bytes(static_cast<uint32_t>(sjis)));
+    t.v[w] = vok::byte_output::entry<vok::pck_unit_to_sjis, sjis_bytes>(w);
   }
   return t;
 }
 
-constexpr CodeTable kCodes = make_codes();
-static_assert(kCodes.v[VOK_PCKWCHAR_LAST + 1] == kNoCode);
+constexpr ByteTable kBytes = make_bytes();
+static_assert(kBytes.v[VOK_PCKWCHAR_LAST + 1] == 0);
 
-// The fast path's lookup: the packed bytes of a legal unit, else 0, with
-// no branch on the code's length.
+// The fast path's lookup: the packed bytes of a legal unit, else 0.
 constexpr uint32_t fast_entry(uint32_t unit) {
-  const uint32_t v =
-      kCodes.v[unit <= VOK_PCKWCHAR_LAST ? unit : VOK_PCKWCHAR_LAST + 1];
-  const uint32_t len = 1u + (v > 0xFFu);
-  return v == kNoCode ? 0 : len << 24 | v;
+  return kBytes.v[unit <= VOK_PCKWCHAR_LAST ? unit : VOK_PCKWCHAR_LAST + 1];
 }
 
-// The tie to the reader: every pckwchar value and the first ones past.
-constexpr bool entries_follow_reader() {
-  for (uint32_t w = 0; w <= 0x4000; ++w) {
-    if (fast_entry(w) !=
-        vok::byte_output::entry<vok::pck_unit_to_sjis, sjis_bytes>(w)) {
-      return false;
-    }
-  }
-  return fast_entry(0xFFFFFFFFu) == 0;
-}
-static_assert(entries_follow_reader());
+// Every unit past the last value reads the 0 past the table's end.
+static_assert(fast_entry(0x3C7Au) == 0 && fast_entry(0xFFFFFFFFu) == 0);
+static_assert(fast_entry(0x0260u) == (2u << 24 | 0xA082u));
 
 }  // namespace
 
