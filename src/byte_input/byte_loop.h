@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "locale_shared/host_call.h"
 
 namespace vok::byte_input {
 
@@ -165,15 +166,14 @@ constexpr bool steps_follow_rule(unsigned char third) {
   return true;
 }
 
+// The fast path: converts the run of ordinary characters at the cursors
+// and moves them over it; stops before the first character that needs the
+// character path, or whose wide character does not fit. Specials: a NUL
+// or a notation may stop it.
 template <ByteRule Rule, FastStep StepAt, bool Specials>
-void fast_run_with(unsigned char *&in_ref, size_t &inleft_ref,
-                   unsigned char *&out_ref, size_t &outleft_ref, bool restore,
-                   bool stop_at_nul) {
+void fast_run(locale_shared::HostCall &h) {
   // Local copies, so that the loop keeps them in registers.
-  unsigned char *in = in_ref;
-  size_t inleft = inleft_ref;
-  unsigned char *out = out_ref;
-  size_t outleft = outleft_ref;
+  auto [in, inleft, out, outleft, stop_at_nul, restore] = h;
   constexpr size_t kChunk = 8;
   for (;;) {
     // ASCII eight bytes at a time.
@@ -224,24 +224,7 @@ void fast_run_with(unsigned char *&in_ref, size_t &inleft_ref,
     }
     break;
   }
-  in_ref = in;
-  inleft_ref = inleft;
-  out_ref = out;
-  outleft_ref = outleft;
-}
-
-// The fast path: converts the run of ordinary characters at the cursors
-// and moves them over it; stops before the first character that needs the
-// character path, or whose wide character does not fit.
-template <ByteRule Rule, FastStep StepAt>
-void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
-              size_t &outleft, bool restore, bool stop_at_nul) {
-  if (restore || stop_at_nul) {
-    fast_run_with<Rule, StepAt, true>(in, inleft, out, outleft, restore,
-                                      stop_at_nul);
-  } else {
-    fast_run_with<Rule, StepAt, false>(in, inleft, out, outleft, false, false);
-  }
+  h = {in, inleft, out, outleft, stop_at_nul, restore};
 }
 
 // The body of _icv_iconv. With fast false every character takes the
@@ -249,52 +232,31 @@ void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
 template <ByteRule Rule, FastStep StepAt>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, bool fast) {
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    // End of input: the output has no shift state, so a reset writes
-    // nothing.
-    _icv_reset_unicode(cd);
-    return 0;
-  }
-  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
-  size_t inleft = *inbytesleft;
-  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
-  size_t outleft = *outbytesleft;
-  const bool stop_at_nul =
-      cd->string_mode == 1 && (cd->behavior & CONV_IGNORE_NULL) == 0;
-  const bool restore = (cd->behavior & CONV_RESTORE_HEX_MASK) != 0;
-  auto commit = [&]() {
-    *inbuf = reinterpret_cast<char *>(in);
-    *inbytesleft = inleft;
-    *outbuf = reinterpret_cast<char *>(out);
-    *outbytesleft = outleft;
+  using locale_shared::HostCall;
+  using locale_shared::Stepped;
+  auto run_fast = []<bool kSpecials>(HostCall &h) {
+    fast_run<Rule, StepAt, kSpecials>(h);
   };
-
-  while (inleft > 0) {
-    if (fast) {
-      fast_run<Rule, StepAt>(in, inleft, out, outleft, restore, stop_at_nul);
-      commit();
-      if (inleft == 0) break;
-    }
+  auto step = [cd](HostCall &h) {
     uint32_t wide = 0;
     const ssize_t r = with_room<kScratchSize>(
-        out, outleft, [&](unsigned char **o, size_t *ol) {
-          return read_char<Rule>(&wide, &in, &inleft, o, ol, cd);
+        h.out, h.outleft, [&](unsigned char **o, size_t *ol) {
+          return read_char<Rule>(&wide, &h.in, &h.inleft, o, ol, cd);
         });
-    if (r == -1) return static_cast<size_t>(-1);
-    if (r > 0) {
-      // In string mode a NUL ends the string and stays unconsumed.
-      if (wide == 0 && stop_at_nul) return cd->irreversible_count;
-      if (outleft < kUnit) {
-        errno = E2BIG;
-        return static_cast<size_t>(-1);
-      }
-      store_le32(out, wide);
-      out += kUnit;
-      outleft -= kUnit;
+    if (r == -1) return Stepped::kFailed;
+    if (r == 0) return Stepped::kDone;
+    if (wide == 0 && h.stop_at_nul) return Stepped::kEndOfString;
+    if (h.outleft < kUnit) {
+      errno = E2BIG;
+      return Stepped::kFailed;
     }
-    commit();
-  }
-  return cd->irreversible_count;
+    store_le32(h.out, wide);
+    h.out += kUnit;
+    h.outleft -= kUnit;
+    return Stepped::kDone;
+  };
+  return locale_shared::host_call(cd, inbuf, inbytesleft, outbuf, outbytesleft,
+                                  fast, run_fast, step);
 }
 
 }  // namespace vok::byte_input

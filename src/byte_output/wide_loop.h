@@ -28,6 +28,7 @@
 #include <cerrno>
 
 #include "internal.h"
+#include "locale_shared/host_call.h"
 
 namespace vok::byte_output {
 
@@ -76,15 +77,14 @@ inline bool special_unit(uint32_t unit, uint32_t e, bool restore,
 // may convert, else 0.
 using Lookup = uint32_t (*)(uint32_t unit);
 
+// The fast path: converts the run of ordinary units at the cursors and
+// moves them over it; stops before the first unit that needs the reader or
+// a policy, or whose bytes do not fit. kMaxBytes is the most bytes one
+// unit makes; Specials: a NUL or a notation may stop it.
 template <Lookup Entry, size_t kMaxBytes, bool Specials>
-void fast_run_with(unsigned char *&in_ref, size_t &inleft_ref,
-                   unsigned char *&out_ref, size_t &outleft_ref, bool restore,
-                   bool stop_at_nul) {
+void fast_run(locale_shared::HostCall &h) {
   // Local copies, so that the loop keeps them in registers.
-  unsigned char *in = in_ref;
-  size_t inleft = inleft_ref;
-  unsigned char *out = out_ref;
-  size_t outleft = outleft_ref;
+  auto [in, inleft, out, outleft, stop_at_nul, restore] = h;
   constexpr size_t kBlock = 8;
   for (;;) {
     // Whole blocks that surely fit and hold ordinary units only: all eight
@@ -139,26 +139,7 @@ void fast_run_with(unsigned char *&in_ref, size_t &inleft_ref,
     }
     if (k < kBlock) break;
   }
-  in_ref = in;
-  inleft_ref = inleft;
-  out_ref = out;
-  outleft_ref = outleft;
-}
-
-// The fast path: converts the run of ordinary units at the cursors and
-// moves them over it; stops before the first unit that needs the reader or
-// a policy, or whose bytes do not fit. kMaxBytes is the most bytes one
-// unit makes.
-template <Lookup Entry, size_t kMaxBytes>
-void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
-              size_t &outleft, bool restore, bool stop_at_nul) {
-  if (restore || stop_at_nul) {
-    fast_run_with<Entry, kMaxBytes, true>(in, inleft, out, outleft, restore,
-                                          stop_at_nul);
-  } else {
-    fast_run_with<Entry, kMaxBytes, false>(in, inleft, out, outleft, false,
-                                           false);
-  }
+  h = {in, inleft, out, outleft, stop_at_nul, restore};
 }
 
 // The body of _icv_iconv. With fast false every unit takes the reader
@@ -166,77 +147,49 @@ void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
 template <Reader Read, Encoder Encode, Lookup Entry, size_t kMaxBytes>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, bool fast) {
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    // End of input: the output has no shift state, so a reset writes
-    // nothing.
-    _icv_reset_unicode(cd);
-    return 0;
-  }
-  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
-  size_t inleft = *inbytesleft;
-  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
-  size_t outleft = *outbytesleft;
-  const bool stop_at_nul =
-      cd->string_mode == 1 && (cd->behavior & CONV_IGNORE_NULL) == 0;
-  const bool restore = (cd->behavior & CONV_RESTORE_HEX_MASK) != 0;
-  auto commit = [&]() {
-    *inbuf = reinterpret_cast<char *>(in);
-    *inbytesleft = inleft;
-    *outbuf = reinterpret_cast<char *>(out);
-    *outbytesleft = outleft;
+  using locale_shared::HostCall;
+  using locale_shared::Stepped;
+  auto run_fast = []<bool kSpecials>(HostCall &h) {
+    fast_run<Entry, kMaxBytes, kSpecials>(h);
   };
-
-  while (inleft > 0) {
-    if (fast) {
-      fast_run<Entry, kMaxBytes>(in, inleft, out, outleft, restore,
-                                 stop_at_nul);
-      commit();
-      if (inleft == 0) break;
-    }
+  auto step = [cd](HostCall &h) {
     uint16_t code = 0;
     const ssize_t r = with_room<kScratchSize>(
-        out, outleft, [&](unsigned char **o, size_t *ol) {
-          return Read(&code, &in, &inleft, o, ol, cd);
+        h.out, h.outleft, [&](unsigned char **o, size_t *ol) {
+          return Read(&code, &h.in, &h.inleft, o, ol, cd);
         });
-    if (r == -1) return static_cast<size_t>(-1);
-    if (r == static_cast<ssize_t>(kUnit)) {
-      // In string mode a NUL character ends the string and stays
-      // unconsumed.
-      if (code == 0 && stop_at_nul) return cd->irreversible_count;
-      const uint32_t e = Encode(code);
-      if (e != 0) {
-        const size_t len = e >> 24;
-        if (outleft < len) {
-          errno = E2BIG;
-          return static_cast<size_t>(-1);
-        }
-        put_bytes(out, e);
-        out += len;
-        outleft -= len;
-      } else if ((cd->behavior & CONV_NON_IDENTICAL_MASK) != 0) {
-        // The policy reports the unit's four bytes, which lie just before
-        // the input pointer.
-        if (with_room<kScratchSize>(
-                out, outleft, [&](unsigned char **o, size_t *ol) {
-                  return __icv_non_identical(&in, o, ol, cd,
-                                             static_cast<int>(kUnit));
-                }) == -1) {
-          return static_cast<size_t>(-1);
-        }
-      } else {
-        // Counted once written, so a retry after E2BIG counts it once.
-        if (outleft < 1) {
-          errno = E2BIG;
-          return static_cast<size_t>(-1);
-        }
-        *out++ = kQuestionMark;
-        --outleft;
-        ++cd->irreversible_count;
-      }
+    if (r == -1) return Stepped::kFailed;
+    if (r != static_cast<ssize_t>(kUnit)) return Stepped::kDone;
+    if (code == 0 && h.stop_at_nul) return Stepped::kEndOfString;
+    const uint32_t e = Encode(code);
+    if (e == 0 && (cd->behavior & CONV_NON_IDENTICAL_MASK) != 0) {
+      // The policy reports the unit's four bytes, which lie just before
+      // the input pointer.
+      return with_room<kScratchSize>(h.out, h.outleft,
+                                     [&](unsigned char **o, size_t *ol) {
+                                       return __icv_non_identical(
+                                           &h.in, o, ol, cd,
+                                           static_cast<int>(kUnit));
+                                     }) == -1
+                 ? Stepped::kFailed
+                 : Stepped::kDone;
     }
-    commit();
-  }
-  return cd->irreversible_count;
+    // Without a byte form, '?', counted once written, so that a retry
+    // after E2BIG counts it once.
+    const uint32_t bytes = e != 0 ? e : 1u << 24 | kQuestionMark;
+    const size_t len = bytes >> 24;
+    if (h.outleft < len) {
+      errno = E2BIG;
+      return Stepped::kFailed;
+    }
+    put_bytes(h.out, bytes);
+    h.out += len;
+    h.outleft -= len;
+    if (e == 0) ++cd->irreversible_count;
+    return Stepped::kDone;
+  };
+  return locale_shared::host_call(cd, inbuf, inbytesleft, outbuf, outbytesleft,
+                                  fast, run_fast, step);
 }
 
 }  // namespace vok::byte_output

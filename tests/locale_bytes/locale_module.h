@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -57,32 +56,9 @@ class LocaleModule {
     icv_state *cd_;
   };
 
-  // One _icv_iconv call on an output buffer of exactly `room` bytes, as
-  // vt::iconv_call does for the linked module.
+  // One _icv_iconv call on an output buffer of exactly `room` bytes.
   Call call(icv_state *cd, const Bytes &input, size_t room) const {
-    Bytes in_copy = input;
-    unsigned char fill = 0xEE;
-    std::vector<unsigned char> outbuf(room, fill);
-    char *in = in_copy.empty() ? reinterpret_cast<char *>(&fill)
-                               : reinterpret_cast<char *>(in_copy.data());
-    size_t inleft = in_copy.size();
-    char *out = reinterpret_cast<char *>(outbuf.data());
-    size_t outleft = room;
-    char *const in0 = in;
-    char *const out0 = out;
-    errno = 0;
-    Call c;
-    c.result = iconv(cd, &in, &inleft, &out, &outleft);
-    c.err = errno;
-    c.consumed = static_cast<size_t>(in - in0);
-    c.written = static_cast<size_t>(out - out0);
-    c.cursors_agree =
-        c.consumed + inleft == input.size() && c.written + outleft == room;
-    c.out.assign(outbuf.begin(), outbuf.begin() + static_cast<long>(c.written));
-    for (size_t i = c.written; i < room; ++i) {
-      if (outbuf[i] != fill) c.tail_untouched = false;
-    }
-    return c;
+    return iconv_call(cd, input, room, 0xEE, iconv);
   }
 
   // The whole input in one call with ample room; fails the test on error.
