@@ -108,6 +108,38 @@ static size_t module_call(icv_state *cd, const unsigned char **inptrp,
   return result;
 }
 
+/* A step to INTERNAL on a module that writes UTF-8: the module's output is
+   decoded into UCS-4 in the machine's byte order (glibc's INTERNAL). The module
+   writes whole characters only, each unit at most one, so the output needs four
+   bytes per unit fed: the feed is cut to what the scratch buffer and the output
+   can both take. */
+static size_t to_internal_call(icv_state *cd, const unsigned char **inptrp,
+                               size_t feed, unsigned char **outp, size_t room,
+                               int *err) {
+  unsigned char utf8[3 * 1024];
+  size_t units = room / 4 < sizeof utf8 / 3 ? room / 4 : sizeof utf8 / 3;
+  if (feed >= UNIT && feed / UNIT > units) feed = units * UNIT;
+  unsigned char *u = utf8;
+  size_t result = module_call(cd, inptrp, feed, &u, units * 3, err);
+  for (const unsigned char *p = utf8; p < u;) {
+    uint32_t c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) c &= 0x3Fu >> more;
+    for (; more > 0 && p < u; --more) c = (c << 6) | (*p++ & 0x3Fu);
+    memcpy(*outp, &c, sizeof c);
+    *outp += sizeof c;
+  }
+  return result;
+}
+
+static size_t step_call(const vok_step_kind *kind, icv_state *cd,
+                        const unsigned char **inptrp, size_t feed,
+                        unsigned char **outp, size_t room, int *err) {
+  if (strcmp(kind->to, "INTERNAL") == 0)
+    return to_internal_call(cd, inptrp, feed, outp, room, err);
+  return module_call(cd, inptrp, feed, outp, room, err);
+}
+
 /* Converts whole units from *inptrp to inend into *outp..outend and moves
    both pointers over what was done.  Returns the glibc status.  Adds the
    irreversible conversions of the units consumed to *irrev and sets
@@ -152,7 +184,7 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
     unsigned char *out_before = *outp;
     uint64_t units_count = cd->irreversible_count;
     int err;
-    size_t result = module_call(cd, inptrp, feed, outp, room, &err);
+    size_t result = step_call(kind, cd, inptrp, feed, outp, room, &err);
 
     if (pol->strict && cd->irreversible_count != units_count) {
       /* A character without a code in the target, also when the call then
@@ -165,7 +197,8 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
       for (;;) {
         const unsigned char *unit_in = *inptrp;
         unsigned char *unit_out = *outp;
-        size_t unit_result = module_call(cd, inptrp, UNIT, outp, room, &err);
+        size_t unit_result =
+            step_call(kind, cd, inptrp, UNIT, outp, room, &err);
         room -= (size_t)(*outp - unit_out);
         if (cd->irreversible_count != units_count) {
           *inptrp = unit_in;

@@ -31,4 +31,25 @@ int vok_step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
                    const unsigned char *inend, unsigned char **outbufstart,
                    size_t *irreversible, int do_flush, int consume_incomplete);
 
+/* The three entry points glibc looks up in a step object, exported and
+   forwarded to the functions above for `kind`, which names the object's
+   gconv as its `self`. */
+#define VOK_STEP_ENTRY_POINTS(kind)                                      \
+  __attribute__((visibility("default"))) int gconv(                      \
+      struct __gconv_step *step, struct __gconv_step_data *data,         \
+      const unsigned char **inptrp, const unsigned char *inend,          \
+      unsigned char **outbufstart, size_t *irreversible, int do_flush,   \
+      int consume_incomplete) {                                          \
+    return vok_step_gconv(&kind, step, data, inptrp, inend, outbufstart, \
+                          irreversible, do_flush, consume_incomplete);   \
+  }                                                                      \
+  __attribute__((visibility("default"))) int gconv_init(                 \
+      struct __gconv_step *step) {                                       \
+    return vok_step_init(step, &kind);                                   \
+  }                                                                      \
+  __attribute__((visibility("default"))) void gconv_end(                 \
+      struct __gconv_step *step) {                                       \
+    vok_step_end(step);                                                  \
+  }
+
 #endif /* VOK_GCONV_STEP_H */

@@ -68,6 +68,18 @@ if(ICV_GCONV_SYSTEM AND TARGET vok_gconv_bridge)
   if(NOT IS_ABSOLUTE "${ICV_GCONV_SYSTEM_DIR}")
     message(FATAL_ERROR "ICV_GCONV_SYSTEM_DIR must be an absolute path")
   endif()
+  # The drop-in names the bridge folder in a format that splits at white
+  # space and has no quoting (checked again at install, for --prefix).
+  set(_icv_gconv_dir "${CMAKE_INSTALL_PREFIX}/${VOK_GCONV_INSTALL_DIR}")
+  if(IS_ABSOLUTE "${VOK_GCONV_INSTALL_DIR}")
+    set(_icv_gconv_dir "${VOK_GCONV_INSTALL_DIR}")
+  endif()
+  if(_icv_gconv_dir MATCHES "[ \t\r\n]")
+    message(FATAL_ERROR "ICV_GCONV_SYSTEM: the bridge folder "
+      "\"${_icv_gconv_dir}\" contains white space, which glibc's "
+      "gconv-modules format cannot hold; choose a prefix without white "
+      "space or turn ICV_GCONV_SYSTEM off")
+  endif()
   find_program(ICV_ICONVCONFIG iconvconfig PATHS /usr/sbin /sbin)
   install(CODE "
     set(_icv_gconv \"\${CMAKE_INSTALL_PREFIX}/${VOK_GCONV_INSTALL_DIR}\")

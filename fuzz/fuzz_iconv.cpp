@@ -18,21 +18,25 @@
 
 #include "fuzz_common.h"
 #include "internal.h"
+#include "kernel_report.h"
 #ifdef FUZZ_EUC_FORWARD
 #include "utf32_to_euc/conversion.h"
+#else
+#include "utf32_to_pck/conversion.h"
 #endif
 
 namespace {
 
-// The module's conversion with the path as an argument.
+// The module's conversion with the path as an argument, and its kernel
+// set (kernel_report.h).
 #ifdef FUZZ_EUC_FORWARD
-constexpr auto kConvert = vok::euc_convert;
-constexpr auto kAvailable = vok::euc_path_available;
+constexpr auto kConvert = vok::utf32_to_euc::convert;
+constexpr auto kAvailable = vok::utf32_to_euc::path_available;
+constexpr const char *kKernelSet = "utf32_to_euc";
 #else
-constexpr auto kConvert =
-    static_cast<size_t (*)(icv_state *, char **, size_t *, char **, size_t *,
-                           vok::Path)>(vok::convert);
-constexpr auto kAvailable = vok::path_available;
+constexpr auto kConvert = vok::utf32_to_pck::convert;
+constexpr auto kAvailable = vok::utf32_to_pck::path_available;
+constexpr const char *kKernelSet = "utf32_to_pck";
 #endif
 
 struct Outcome {
@@ -204,6 +208,13 @@ Outcome split(icv_state *cd, const fz::Bytes &input, Rng &rng, bool whole_units,
 }
 
 }  // namespace
+
+// Every input runs through every kernel the CPU offers: they are the
+// kernels this target ran.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  FUZZ_CHECK(vt::kernel_report::record_paths(kKernelSet, kAvailable));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);

@@ -1,39 +1,28 @@
-// A module of the locales' byte forms, chosen by FUZZ_LOCALE_WAY (0 PCK
+// A module of the locales' byte forms, chosen by VOK_LOCALE_WAY (0 PCK
 // bytes to pckwchar, 1 pckwchar to PCK bytes, 2 EUC-JP bytes to eucwchar,
 // 3 eucwchar to EUC-JP bytes), driven by a host loop: random behaviour
 // word, string mode, input pieces and output room, all taken from the fuzz
 // input.
 //
-// Checked on every call: the cursors agree with the counts, output never
-// exceeds the room and nothing past the reported output is touched, a
-// success returns the running count, and the same call on a copy of the
-// descriptor through the character-by-character path does exactly the
-// same. The stream as a whole must come out as one call over the whole
-// input gives it, where splitting cannot legitimately change the outcome.
+// Checked on every call (fuzz_common.h): the cursors agree with the
+// counts, output never exceeds the room and nothing past the reported
+// output is touched, a success returns the running count, and the same call
+// on a copy of the descriptor through the character-by-character path and
+// every kernel does exactly the same. The stream as a whole must come out as
+// one call over the whole input gives it, where splitting cannot legitimately
+// change the outcome.
 #include <cerrno>
 #include <cstring>
 
 #include "fuzz_common.h"
 #include "host_loop.h"
 
-#if FUZZ_LOCALE_WAY == 0
-#include "pck_bytes_to_wchar/conversion.h"
-#define FUZZ_CONVERT vok::pck_bytes_to_wchar
-#elif FUZZ_LOCALE_WAY == 1
-#include "pck_wchar_to_bytes/conversion.h"
-#define FUZZ_CONVERT vok::pck_wchar_to_bytes
-#elif FUZZ_LOCALE_WAY == 2
-#include "euc_bytes_to_wchar/conversion.h"
-#define FUZZ_CONVERT vok::euc_bytes_to_wchar
-#else
-#include "euc_wchar_to_bytes/conversion.h"
-#define FUZZ_CONVERT vok::euc_wchar_to_bytes
-#endif
+#include "kernel_report.h"
+#include "locale_seam.h"
 
 namespace {
 
-constexpr unsigned char kFill = 0xA5;
-constexpr bool kWideInput = FUZZ_LOCALE_WAY == 1 || FUZZ_LOCALE_WAY == 3;
+constexpr bool kWideInput = VOK_LOCALE_WAY == 1 || VOK_LOCALE_WAY == 3;
 
 // The input as it comes, or for wide input each two fuzz bytes one unit
 // near the legal ones: a pckwchar value up to just past the last, or an
@@ -45,73 +34,32 @@ fz::Bytes stream_from(const uint8_t *p, size_t n, bool dense) {
   for (; i + 2 <= n; i += 2) {
     const uint32_t v = p[i] | static_cast<uint32_t>(p[i + 1]) << 8;
     const uint32_t u =
-        FUZZ_LOCALE_WAY == 1 ? v % 0x3D00u : (v >> 14) << 28 | (v & 0x3FFFu);
+        VOK_LOCALE_WAY == 1 ? v % 0x3D00u : (v >> 14) << 28 | (v & 0x3FFFu);
     for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(u >> 8 * k));
   }
   out.insert(out.end(), p + i, p + n);
   return out;
 }
 
+// One call with the per-call checks (fuzz_common.h), repeated through the
+// module's seam on every path; the host loop calls it as it would call
+// _icv_iconv.
 size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
                      char **outbuf, size_t *outbytesleft) {
-  auto *cd = static_cast<icv_state *>(handle);
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    return _icv_iconv(cd, inbuf, inbytesleft, outbuf, outbytesleft);
-  }
-  char *const in0 = *inbuf;
-  const size_t inleft0 = *inbytesleft;
-  char *const out0 = *outbuf;
-  const size_t room = *outbytesleft;
-  std::memset(out0, kFill, room);
-
-  icv_state slow_cd = *cd;
-  fz::Bytes slow_in(in0, in0 + inleft0);
-  fz::Bytes slow_out(room, kFill);
-  char *sip = reinterpret_cast<char *>(slow_in.data());
-  size_t sinleft = slow_in.size();
-  char *sop = reinterpret_cast<char *>(slow_out.data());
-  size_t soutleft = room;
-  errno = 0;
-  const size_t sres =
-      FUZZ_CONVERT(&slow_cd, &sip, &sinleft, &sop, &soutleft, false);
-  const int serr = errno;
-
-  const uint64_t count0 = cd->irreversible_count;
-  errno = 0;
-  const size_t res = _icv_iconv(cd, inbuf, inbytesleft, outbuf, outbytesleft);
-  const int err = errno;
-
-  const size_t consumed = static_cast<size_t>(*inbuf - in0);
-  const size_t written = static_cast<size_t>(*outbuf - out0);
-  FUZZ_CHECK(consumed <= inleft0 && consumed + *inbytesleft == inleft0);
-  FUZZ_CHECK(written <= room && written + *outbytesleft == room);
-  for (size_t i = written; i < room; ++i) {
-    FUZZ_CHECK(static_cast<unsigned char>(out0[i]) == kFill);
-  }
-  FUZZ_CHECK(cd->irreversible_count >= count0);
-  if (kWideInput) FUZZ_CHECK(consumed % 4 == 0 || *inbytesleft == 0);
-  if (res == vt::kFail) {
-    FUZZ_CHECK(err == E2BIG || err == EILSEQ || err == EINVAL);
-    if (err == EINVAL) FUZZ_CHECK(*inbytesleft < (kWideInput ? 4u : 3u));
-  } else {
-    FUZZ_CHECK(res == cd->irreversible_count);
-    // Only a NUL in string mode stops a successful call early.
-    if (*inbytesleft != 0) {
-      FUZZ_CHECK(cd->string_mode == 1 &&
-                 (cd->behavior & CONV_IGNORE_NULL) == 0);
-    }
-  }
-
-  FUZZ_CHECK(sres == res);
-  if (res == vt::kFail) FUZZ_CHECK(serr == err);
-  FUZZ_CHECK(sinleft == *inbytesleft && soutleft == *outbytesleft);
-  FUZZ_CHECK(std::memcmp(slow_out.data(), out0, room) == 0);
-  FUZZ_CHECK(std::memcmp(&slow_cd, cd, sizeof slow_cd) == 0);
-  errno = err;
-  return res;
+  constexpr fz::CallShape kShape{kWideInput ? 4u : 1u, kWideInput ? 4u : 3u,
+                                 seam::convert, seam::path_available};
+  return fz::checked_call(kShape, handle, inbuf, inbytesleft, outbuf,
+                          outbytesleft);
 }
 
 }  // namespace
+
+// Every kernel of the module runs against the character-by-character path
+// on every call (kernel_report.h).
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  FUZZ_CHECK(vt::kernel_report::record_paths(kKernelSet, seam::path_available));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);

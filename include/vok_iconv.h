@@ -10,6 +10,10 @@
  *   UTF-32_TO_wchar_t-PCK    UTF-32 (byte-order mark, else little-endian)
  *                            to PCK wide characters; '?' and the count for
  *                            a character without PCK code.
+ *   UTF-32_TO_wchar_t-eucJP  UTF-32, read the same way, to EUC wide
+ *                            characters; '?' and the count for a character
+ *                            without euc16 code or above U+FFFF (every
+ *                            euc16 code has an EUC wide character).
  *   wchar_t-PCK_TO_UTF-8     PCK wide characters to UTF-8; U+FFFD and the
  *                            count for a legal code without character.
  *   wchar_t-eucJP_TO_UTF-8   EUC wide characters to UTF-8, the inverse of
@@ -39,23 +43,23 @@
  * - Wide characters in a stream are four bytes, least significant first,
  *   at any alignment.
  * - irreversible_count only grows (never reset while the descriptor is
- *   open). It rises by one for: each '?' the UTF-32 to PCK loop writes for
- *   a character without PCK code; each call of __icv_non_identical (before
- *   its policy runs, so also for dropped characters and for calls whose
- *   write then fails); each call of __replace_invalid_wchar,
- *   __replace_invalid_ascii and __replace_invalid_iso2022jp (before the
- *   room test); each U+FFFD the UTF-8 writer writes (after it fits; so the
- *   wide-character to UTF-8 modules count a code without mapping only once
- *   it is written).
- * - Count before write, kept on purpose: the UTF-32 to PCK loop counts a
- *   BMP character that has no euc16 code before it writes the '?', so a
- *   call that then fails with E2BIG has already counted it and the retry
- *   counts it again. It stays: the running total each call returns is
- *   part of the module's defined results, which hosts and tests compare
- *   call for call, and the other characters without PCK code (JIS X 0212
- *   only, above U+FFFF) count after the write. A host that must not
- *   double-count offers at least four bytes of room per unit before it
- *   calls (the glibc bridge does).
+ *   open). It rises by one for: each '?' the loop of the UTF-32 modules
+ *   writes for a character without code in its output; each call of
+ *   __icv_non_identical (before its policy runs, so also for dropped
+ *   characters and for calls whose write then fails); each call of
+ *   __replace_invalid_wchar, __replace_invalid_ascii and
+ *   __replace_invalid_iso2022jp (before the room test); each U+FFFD the
+ *   UTF-8 writer writes (after it fits; so the wide-character to UTF-8
+ *   modules count a code without mapping only once it is written).
+ * - Count before write, kept on purpose: the loop of the UTF-32 modules
+ *   counts a BMP character that has no euc16 code before it writes the
+ *   '?', so a call that then fails with E2BIG has already counted it and
+ *   the retry counts it again. It stays: the running total each call
+ *   returns is part of the module's defined results, which hosts and tests
+ *   compare call for call, and the other characters without code (in PCK
+ *   those of JIS X 0212 only; in both, those above U+FFFF) count after the
+ *   write. A host that must not double-count offers at least four bytes of
+ *   room per unit before it calls (the glibc bridge does).
  * - The hooks and shared routines of each module bind to that module's
  *   own copies, also with several modules loaded into one process.
  */
@@ -87,11 +91,23 @@ extern "C" {
 #define CONV_NON_IDENTICAL_RESTORE_HEX 0x2000
 #define CONV_NON_IDENTICAL_TRANSLIT 0x4000
 
-/* Masks tested as a whole. */
-#define CONV_ILLEGAL_POLICY_MASK 0x0302 /* illegal input goes to the policy */
-#define CONV_RESTORE_HEX_MASK 0x2400    /* readers look for hex notation */
-#define CONV_NON_IDENTICAL_MASK 0x5800  /* unmappable goes to the policy */
-#define CONV_DISCARD_MASK 0x0900        /* the discard setting as a whole */
+/* Masks tested as a whole:
+   CONV_ILLEGAL_POLICY_MASK  CONV_REPLACE_INVALID, CONV_ILLEGAL_DISCARD and
+                             CONV_ILLEGAL_REPLACE_HEX: a bit of them sends
+                             illegal input to the policy;
+   CONV_RESTORE_HEX_MASK     CONV_ILLEGAL_RESTORE_HEX and
+                             CONV_NON_IDENTICAL_RESTORE_HEX: with a bit of
+                             them the readers look for hex notation;
+   CONV_NON_IDENTICAL_MASK   CONV_NON_IDENTICAL_DISCARD, _REPLACE_HEX and
+                             _TRANSLIT: a bit of them sends a character
+                             without equivalent to the policy;
+   CONV_DISCARD_MASK         CONV_ILLEGAL_DISCARD and
+                             CONV_NON_IDENTICAL_DISCARD: the discard setting
+                             of _icv_iconvctl as a whole. */
+#define CONV_ILLEGAL_POLICY_MASK 0x0302
+#define CONV_RESTORE_HEX_MASK 0x2400
+#define CONV_NON_IDENTICAL_MASK 0x5800
+#define CONV_DISCARD_MASK 0x0900
 
 /* _icv_iconvctl request numbers. */
 #define ICV_CTL_GET_BEHAVIOR 1
@@ -105,9 +121,42 @@ extern "C" {
 /* _icv_iconvstr flags: the only two bits it passes on. */
 #define ICV_STR_IGNORE_NULL 0x1
 #define ICV_STR_REPLACE_INVALID 0x2
+#define ICV_STR_FLAGS_MASK 0x3 /* both of them */
 
 /* Flag bit of the hex encoders: the byte continues a notation run. */
 #define HEX_CONTINUATION 0x10
+
+/* ---- Unit and notation geometry ------------------------------------- */
+/* The one statement of the shapes every module and host relies on. A UTF-32
+   unit and a wide character are VOK_UNIT_BYTES bytes; a hex notation of one
+   byte is VOK_NOTATION_UNITS characters (IL--XX or NI--XX), so
+   VOK_NOTATION_BYTES bytes in four-byte units; a reader looks for one only
+   at a unit for which vok_may_start_notation holds. Wide characters are
+   stored least significant byte first (vok_load_le32). */
+#define VOK_UNIT_BYTES 4
+#define VOK_NOTATION_UNITS 6
+#define VOK_NOTATION_BYTES (VOK_NOTATION_UNITS * VOK_UNIT_BYTES)
+
+#ifdef __cplusplus
+#define VOK_GEOMETRY_FN static inline constexpr
+#else
+#define VOK_GEOMETRY_FN static inline
+#endif
+
+/* Whether a decoded unit may begin a hex notation: 'I' (of "IL") or 'N' (of
+   "NI"). */
+VOK_GEOMETRY_FN int vok_may_start_notation(uint32_t unit) {
+  return unit == 'I' || unit == 'N';
+}
+
+/* A four-byte value stored least significant byte first, at any alignment. */
+VOK_GEOMETRY_FN uint32_t vok_load_le32(const unsigned char *p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
+         (uint32_t)p[3] << 24;
+}
+
+#undef VOK_GEOMETRY_FN
+/* ---- End of the unit and notation geometry --------------------------- */
 
 /* Recent input bytes, oldest first, for repeating escape sequences. */
 typedef struct esc_history_buf {
@@ -133,20 +182,22 @@ typedef struct icv_state {
 
 /* _icv_open_attr: a new descriptor with the behaviour word stored unchecked,
    reset for the module's conversion (little_endian 1, bom_checked 0) and
-   with the module's replacement character: '?' (0x3F) in UTF-32 to PCK,
-   U+FFFD in wchar_t-PCK to UTF-8. The second argument is ignored. Failure:
-   the all-ones pointer, errno ENOMEM. _icv_open is _icv_open_attr(0, NULL). */
+   with the module's replacement character: '?' (0x3F) in the UTF-32
+   modules, U+FFFD in the wide-character to UTF-8 modules. The second
+   argument is ignored. Failure: the all-ones pointer, errno ENOMEM.
+   _icv_open is _icv_open_attr(0, NULL). */
 VOK_EXPORT void *_icv_open(void);
 VOK_EXPORT void *_icv_open_attr(int behavior, void *ignored);
 /* Frees the descriptor; a null one sets errno EBADF and does nothing. */
 VOK_EXPORT void _icv_close(void *cd);
 /* Requests 0-7 (compared unsigned; others do nothing and give 0):
-   1 stores behavior in *arg and returns it; 2 stores whether a discard bit
-   (0x0900) is set; 3 whether CONV_NON_IDENTICAL_TRANSLIT is set; 4 replaces
-   behavior with *arg; 5 with *arg non-zero sets behavior to exactly 0x0900,
-   with 0 clears those two bits; 6 is refused (-1, ENOTSUP, *arg not read);
-   7 stores indicator (0). Results other than request 1's and 6's are 0.
-   For requests 1-5 and 7 arg must point to a 32-bit integer. */
+   1 stores behavior in *arg and returns it; 2 stores whether a bit of
+   CONV_DISCARD_MASK is set; 3 whether CONV_NON_IDENTICAL_TRANSLIT is set;
+   4 replaces behavior with *arg; 5 with *arg non-zero sets behavior to
+   exactly CONV_DISCARD_MASK, with 0 clears those two bits; 6 is refused
+   (-1, ENOTSUP, *arg not read); 7 stores indicator (0). Results other than
+   request 1's and 6's are 0. For requests 1-5 and 7 arg must point to a
+   32-bit integer. */
 VOK_EXPORT int _icv_iconvctl(void *cd, int request, void *arg);
 /* Converts from *inbuf (the *inbytesleft bytes) into *outbuf (room
    *outbytesleft), storing all four cursors after every input unit dealt
@@ -165,20 +216,22 @@ VOK_EXPORT int _icv_iconvctl(void *cd, int request, void *arg);
      again with more input or room.
    - In string mode (one-shot call) a NUL character ends the conversion
      successfully and stays unconsumed, unless CONV_IGNORE_NULL is set.
-   UTF-32 to PCK: reads four-byte UTF-32 units, a byte-order mark on the
-   first unit after a reset chooses the order (little-endian without one);
-   writes one pckwchar per character, '?' for a character without PCK code
-   (counted) unless a bit of 0x5800 sends it to __icv_non_identical.
-   wchar_t-PCK to UTF-8: reads each unit through __read_pckwchar (always
-   least significant byte first, no byte-order mark); writes the
-   character's UTF-8; a legal code without a character becomes U+FFFD
-   (counted once written) unless a bit of 0x5800 sends its four bytes to
+   UTF-32 to PCK and UTF-32 to EUC: read four-byte UTF-32 units, a
+   byte-order mark on the first unit after a reset chooses the order
+   (little-endian without one); write one pckwchar, or one eucwchar, per
+   character, '?' for a character without code in the output (counted)
+   unless a bit of CONV_NON_IDENTICAL_MASK sends it to __icv_non_identical.
+   wchar_t-PCK to UTF-8 and wchar_t-eucJP to UTF-8: read each unit through
+   __read_pckwchar, or __read_eucwchar (always least significant byte
+   first, no byte-order mark); write the character's UTF-8; a legal code
+   without a character becomes U+FFFD (counted once written) unless a bit
+   of CONV_NON_IDENTICAL_MASK sends its four bytes to
    __icv_non_identical. */
 VOK_EXPORT size_t _icv_iconv(void *cd, char **inbuf, size_t *inbytesleft,
                              char **outbuf, size_t *outbytesleft);
-/* One-shot: opens a private descriptor with flags & 3 (only
-   ICV_STR_IGNORE_NULL and ICV_STR_REPLACE_INVALID pass), string mode on,
-   converts the whole array, makes the end-of-input call and closes.
+/* One-shot: opens a private descriptor with flags & ICV_STR_FLAGS_MASK
+   (only ICV_STR_IGNORE_NULL and ICV_STR_REPLACE_INVALID pass), string mode
+   on, converts the whole array, makes the end-of-input call and closes.
    *outlen is the loop's own output count, so it is up to date after every
    unit, also on failure; on return *inlen holds the bytes not consumed.
    Result: this call's irreversible count, or -1 with errno (ENOMEM before
@@ -225,9 +278,9 @@ VOK_EXPORT ssize_t __icv_invalid(unsigned char **inbuf, unsigned char **outbuf,
                                  size_t *outbytesleft, icv_state *cd);
 
 /* Policy hooks: one notation of one byte, one replacement character. The
-   UTF-32 to PCK module binds them to __replace_hex_wchar and
-   __replace_invalid_wchar, the wide-character to UTF-8 modules
-   to __replace_hex_utf32 and __replace_invalid_utf32. */
+   UTF-32 modules bind them to __replace_hex_wchar and
+   __replace_invalid_wchar, the wide-character to UTF-8 modules to
+   __replace_hex_utf32 and __replace_invalid_utf32. */
 VOK_EXPORT ssize_t __replace_hex(unsigned char byte, unsigned char **inbuf,
                                  unsigned char **outbuf, size_t *outbytesleft,
                                  icv_state *cd, int flag);
@@ -307,10 +360,11 @@ VOK_EXPORT ssize_t __replace_invalid_iso2022jp(unsigned char **outbuf,
                                                icv_state *cd);
 
 /* UTF-8 output. __replace_hex_utf32: the notation as six bytes.
-   __replace_invalid_utf32: with a bit of 0x5800 set and replacement_char
-   U+FFFD, the one byte before *inbuf goes to __icv_non_identical (n = 1)
-   instead; otherwise replacement_char is written as UTF-8, a U+FFFD counted
-   once it fits; a surrogate or a value above U+10FFFF fails with EILSEQ. */
+   __replace_invalid_utf32: with a bit of CONV_NON_IDENTICAL_MASK set and
+   replacement_char U+FFFD, the one byte before *inbuf goes to
+   __icv_non_identical (n = 1) instead; otherwise replacement_char is
+   written as UTF-8, a U+FFFD counted once it fits; a surrogate or a value
+   above U+10FFFF fails with EILSEQ. */
 VOK_EXPORT ssize_t __replace_hex_utf32(unsigned char byte,
                                        unsigned char **inbuf,
                                        unsigned char **outbuf,
@@ -332,11 +386,17 @@ VOK_EXPORT ssize_t __replace_invalid_utf32(unsigned char **inbuf,
    4 (character read, input moved by 4, output untouched); 0 (progress
    without a character: an illegal unit handled by policy, with errno left
    EILSEQ; a restored notation; an incomplete tail replaced under
-   CONV_REPLACE_INVALID); -1 (EILSEQ: illegal without a bit of 0x0302;
-   EINVAL: fewer than four bytes without CONV_REPLACE_INVALID; E2BIG: no
-   room for what a policy writes). Illegal pckwchar values: 0x80-0xA0,
-   0xE0-0xFF, 0x3C7A and up, and two-byte values whose trail byte is not
-   0x40-0x7E or 0x80-0xFC. Notations are looked for under 0x2400 when the
+   CONV_REPLACE_INVALID); -1 (EILSEQ: illegal without a bit of
+   CONV_ILLEGAL_POLICY_MASK; EINVAL: fewer than four bytes without
+   CONV_REPLACE_INVALID; E2BIG: no room for what a policy writes). Illegal
+   pckwchar values: 0x80-0xA0, 0xE0-0xFF, 0x3C7A and up, and two-byte
+   values whose trail byte is not 0x40-0x7E or 0x80-0xFC. Illegal eucwchar
+   values (the code set in bits 28-29, as __get_eucwchar builds them): in
+   code set 0 a bit of 7-20 set, unless the whole unit is a single byte
+   0x80-0xFF; in code sets 1 and 3 a bit of 14-20 set or a byte field
+   (bits 7-13, 0-6) outside 0x21-0x7E; in code set 2 a bit of 7-20 set or
+   bits 0-6 outside 0x21-0x7E. Bits 21-27, 30 and 31 are not examined
+   otherwise. Notations are looked for under CONV_RESTORE_HEX_MASK when the
    unit is 'I' or 'N' and 24 bytes are left. */
 VOK_EXPORT uint32_t __get_pckwchar(unsigned int type, int byte1, int byte2);
 VOK_EXPORT uint32_t __get_eucwchar(int codeset, int byte1, int byte2);

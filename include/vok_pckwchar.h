@@ -34,7 +34,9 @@
 #define VOK_PCK_FN static inline
 #endif
 
-/* Offsets of the two two-byte runs and their bounds. */
+/* Offsets of the two two-byte runs and their bounds. tools/pck_arith.py
+   reads these values for the table generator: keep each a hexadecimal
+   literal with the u suffix. */
 #define VOK_PCK_LOW_OFFSET 0x8040u  /* lead 0x81-0x9F */
 #define VOK_PCK_HIGH_OFFSET 0xC083u /* lead 0xE0-0xFC */
 #define VOK_PCK_LOW_FIRST 0x8140u

@@ -22,8 +22,9 @@ cmake --build "$build" --target icvconv vok_module vok_pck_to_utf8_module \
   vok_gconv_bridge_reverse vok_gconv_bridge_euc vok_gconv_bridge_euc_reverse
 
 icvconv="$build/host/icvconv"
-# Programs run from the build tree find the build's modules here.
-export ICV_MODULE_PATH="$build/modules"
+# The build tree is laid out as an installation: icvconv finds the build's
+# modules without ICV_MODULE_PATH.
+unset ICV_MODULE_PATH
 
 echo
 echo "== Conversions found"
@@ -39,8 +40,10 @@ echo "== icvconv -f UTF-8 -t wchar_t-PCK --explain"
 
 out="$build/sample.pckwchar"
 echo
-echo "== icvconv -f UTF-8 -t wchar_t-PCK -v -o $out"
-"$icvconv" -f UTF-8 -t wchar_t-PCK -v -o "$out" "$sample"
+# //TRANSLIT: the sample has characters without a PCK code, which are
+# otherwise an error, as in iconv(1).
+echo "== icvconv -f UTF-8 -t wchar_t-PCK//TRANSLIT -v -o $out"
+"$icvconv" -f UTF-8 -t wchar_t-PCK//TRANSLIT -v -o "$out" "$sample"
 chars=$(($(iconv -f UTF-8 -t UTF-32LE "$sample" | wc -c) / 4))
 bytes=$(wc -c < "$out")
 echo "$chars characters in, $bytes bytes out ($((bytes / 4)) wide characters of 4 bytes)"

@@ -17,6 +17,11 @@ have pkg-config || need+=(pkg-config)
 have readelf || need+=(binutils)
 have groff || need+=(groff-base)
 have xmllint || need+=(libxml2-utils) # the bridge test runs xmllint --encode
+have git || need+=(git)
+# The Debian stage (packaging, lintian) and the Python codec (pip checks).
+for p in debhelper dh-python lintian python3-setuptools python3-venv python3-pip; do
+  pkg_installed "$p" || need+=("$p")
+done
 for p in libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libclang-rt-14-dev libtcl8.6; do
   pkg_installed "$p" || need+=("$p")
 done

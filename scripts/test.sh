@@ -42,13 +42,26 @@ all_stages() {
     stage "$(basename "$extra" .sh)"
     bash "$extra"
   done
+
+  stage "python codec"
+  bash scripts/python_tests.sh build
 }
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# The kernel reports of this run only (scripts/kernel_coverage.sh).
+rm -rf build*/kernel_report
 all_stages 2>&1 | tee "$log"
+
+# Which kernels ran, in any build of this run; a kernel that ran nowhere
+# fails the run.
+printf '\n'
+kernels=0
+bash scripts/kernel_coverage.sh || kernels=1
 
 # One closing line over every ctest run above.
 awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ {
-       failed += $(NF-4); total += $NF }
+       for (i = 3; i <= NF; i++) if ($i == "failed") failed += $(i-2)
+       total += $NF }
      END { printf "\nall stages: %d passed, %d failed\n", total - failed, failed }' "$log"
+exit $kernels

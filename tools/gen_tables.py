@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Generate the character mapping tables of the module.
+"""Generate the character mapping tables of the module family.
 
 Writes, into the folder given as the only argument (src/tables normally):
-  ucs2_to_euc16_table.h   the two-level Unicode (BMP) -> euc16 table
+  ucs2_to_euc16_table.h   the two-level Unicode (BMP) -> euc16 table of the
+                          UTF-32 modules
   ibmext_kana_tables.h    sjtoibmext and the three halfkana2zenkaku tables
   pckwchar_to_ucs2_table.h  the flat pckwchar -> Unicode table of the
                           wchar_t-PCK to UTF-8 module
@@ -12,17 +13,59 @@ Writes, into the folder given as the only argument (src/tables normally):
 Sources: JIS X 0208 and JIS X 0212 from Python's euc_jp codec, checked
 entry by entry against Tcl's independent jis0208.enc / jis0212.enc; the IBM
 extension block and the NEC row 13 characters from Python's cp932 codec.
+The JIS <-> Shift_JIS and pckwchar arithmetic comes from pck_arith.py,
+which reads the pckwchar packing from include/vok_pckwchar.h and checks its
+JIS arithmetic against src/tables/jis_tables.h.
+
+The Unicode -> euc16 table is built by eight rules, applied in this order;
+no code point may be mapped twice, so a later rule only adds (the code
+marks each rule where it is applied):
+  rule 1  U+0000-U+007F map to themselves (code set 0).
+  rule 2  U+00A5 and U+203E map to 0x5C and 0x7E as well: the roman forms
+          of those two bytes.
+  rule 3  the half-width katakana U+FF61-U+FF9F map to the single bytes
+          0xA1-0xDF (code set 2).
+  rule 4  every JIS X 0208 character maps to its code | 0x8080 (code set
+          1), and five compatibility forms (JIS208_SECOND) map to the code
+          of the JIS character they stand for.
+  rule 5  the NEC row 13 characters (Shift_JIS lead byte 0x87) that are
+          neither JIS X 0208 characters already nor the numero sign map to
+          row 0x2D | 0x8080.
+  rule 6  every JIS X 0212 character maps to its code | 0x8000 (code set
+          3), its 0x2237 reached from U+FF5E rather than U+007E, and U+FFE4
+          maps to the broken bar's 0xA243 as well.
+  rule 7  the IBM extension characters (Shift_JIS 0xFA40-0xFC4B) that no
+          earlier rule maps take the IBM-area codes 0x7373-0x737E and
+          0x7421-0x747E | 0x8000, in Shift_JIS order; sjtoibmext records,
+          per IBM code, that code, the JIS X 0212 code an earlier rule gave
+          the character, or 0xFFFF where the character is JIS X 0208.
+  rule 8  the user-defined code points U+E000-U+E3AB map to JIS X 0208
+          rows 0x75-0x7E | 0x8080, U+E3AC-U+E757 to the same JIS X 0212
+          rows | 0x8000.
+The two-source code points are then pinned (CONTESTED), and the count of
+every rule's class, of codes and of non-empty blocks is checked.
+
+The PCK side is checked over that table: the class of each euc16 code and
+the pckwchar the UTF-32 to PCK module writes for it (check_pck_results).
+The decode tables are the inverses (build_decode, build_euc_decode): a code
+with one source decodes to it, a code with two to its JIS source, and a
+PCK code the forward module never writes but cp932 reads as a character
+decodes like the code the forward module writes for that character.
+
 Every count the design relies on is asserted; any mismatch stops the run
 without writing anything.
 
 Usage: /usr/bin/python3 tools/gen_tables.py src/tables
 """
 
-import functools
 import os
-import re
 import sys
 import unicodedata
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the tools
+import pck_arith  # noqa: E402
+from pck_arith import (jis212tosj1, jis_to_sjis, pckwchar_to_sjis,  # noqa
+                       sjis2_to_pckwchar, sjtojis2)
 
 COMMAND = "/usr/bin/python3 tools/gen_tables.py src/tables"
 TCL_DIR = "/usr/share/tcltk/tcl8.6/encoding"
@@ -93,60 +136,11 @@ def compare_sources(name, py, tcl):
         check(a == b, f"{name} 0x{code:04X}: euc_jp gives {a}, Tcl gives {b}")
 
 
-# --- Shift_JIS arithmetic (mirrors src/tables/jis_tables.h) -------------------
-
-
-def jistosj2(row, col):
-    if row & 1:
-        return col + 0x1F if col <= 0x5F else col + 0x20
-    return col + 0x7E
-
-
-def jis208tosj1(row):
-    if 0x21 <= row <= 0x5E:
-        return ((row + 1) >> 1) + 0x70
-    if 0x5F <= row <= 0x74:
-        return ((row + 1) >> 1) + 0xB0
-    if 0x75 <= row <= 0x7E:
-        return ((row + 1) >> 1) + 0xB5
-    return 0xFF
-
-
-def jis212tosj1(row):
-    return ((row + 1) >> 1) + 0xBA if 0x75 <= row <= 0x7E else 0xFF
+# --- The IBM extension block ------------------------------------------------
 
 
 def sj_index_to_code(i):
     return 0xFA40 + i + 64 * (i // 192)
-
-
-@functools.lru_cache(maxsize=None)
-def pckwchar_offsets():
-    """The offsets of the two two-byte runs, from include/vok_pckwchar.h."""
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                          "include", "vok_pckwchar.h")
-    with open(header, encoding="ascii") as f:
-        found = dict(re.findall(
-            r"#define (VOK_PCK_(?:LOW|HIGH)_OFFSET) (0x[0-9A-F]+)u", f.read()))
-    check(len(found) == 2, f"{header}: offsets not found")
-    return (int(found["VOK_PCK_LOW_OFFSET"], 16),
-            int(found["VOK_PCK_HIGH_OFFSET"], 16))
-
-
-def sjis_of_pckwchar(w):
-    low, high = pckwchar_offsets()
-    if w <= 0xFF:
-        return w
-    return w + low if w <= 0x1FBC else w + high
-
-
-def pckwchar2(code):
-    low, high = pckwchar_offsets()
-    if 0x8140 <= code <= 0x9FFC:
-        return code - low
-    if 0xE040 <= code <= 0xFCFC:
-        return code - high
-    return 0xFFFFFFFF
 
 
 # --- The Unicode -> euc16 table ---------------------------------------------
@@ -310,8 +304,7 @@ def build_table():
         u = decode(bytes([0x87, trail]), "cp932")
         if u is None or u in j208_cps or u == 0x2116:
             continue
-        col = trail - 0x1F if trail < 0x7F else trail - 0x20
-        nec.append((0x2D00 | col, u))
+        nec.append((0x2D00 | sjtojis2(trail), u))
     check(nec == NEC_ROW13, "NEC row 13 characters differ from cp932")
     for code, u in nec:
         t.put(u, code | 0x8080, "nec")
@@ -380,21 +373,21 @@ def check_pck_results(table, sjtoibmext):
             kind, w = "kana", e & 0xFF
         elif cls == 0x8080:
             kind = "jis208"
-            w = pckwchar2((jis208tosj1(r) << 8) | jistosj2(r, c))
+            w = sjis2_to_pckwchar(jis_to_sjis(r, c))
         elif e == 0xA271:
-            kind, w = "numero", pckwchar2(0x8782)
+            kind, w = "numero", sjis2_to_pckwchar(0x8782)
         elif r < 0x75:
             sj = rev.get(e & 0x7F7F)
             kind = "ibm" if sj else "none"
-            w = pckwchar2(sj) if sj else 0
+            w = sjis2_to_pckwchar(sj) if sj else 0
         else:
             kind = "udc212"
-            w = pckwchar2((jis212tosj1(r) << 8) | jistosj2(r, c))
+            w = sjis2_to_pckwchar(jis_to_sjis(r, c, jis212tosj1))
         check(w != 0xFFFFFFFF, f"euc16 0x{e:04X} gives no pckwchar")
         largest = max(largest, w)
         counts[kind] = counts.get(kind, 0) + 1
         if kind != "none":
-            sj_of[u] = sjis_of_pckwchar(w)
+            sj_of[u] = pckwchar_to_sjis(w)
     expected = {"ascii": 130, "kana": 63, "jis208": 7897, "udc212": 940,
                 "ibm": 374, "numero": 1, "none": 5786}
     check(counts == expected, f"PCK class counts {counts}")
@@ -403,8 +396,6 @@ def check_pck_results(table, sjtoibmext):
 
 
 # --- The Shift_JIS -> Unicode table (wchar_t-PCK to UTF-8) -------------------
-
-PCKWCHAR_LAST = 0x3C79
 
 # Code points that share a PCK code with another one in the forward table
 # (rules 2, 4 and 6 add them); the other source is the JIS character, and
@@ -417,13 +408,13 @@ PICKS = {0x5C: 0x005C, 0x7E: 0x007E, 0x8161: 0x2016, 0x817C: 0x2212,
 def legal_pck_codes():
     """Every PCK code that the wide-character reader accepts."""
     codes = list(range(0x80)) + list(range(0xA1, 0xE0))
-    for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD)):
+    for lead in pck_arith.lead_bytes():
         codes += [(lead << 8) | t for t in range(0x40, 0xFD) if t != 0x7F]
     return codes
 
 
 def build_decode(sj_of):
-    """pckwchar -> code point over 0..PCKWCHAR_LAST; NO_MAP for the rest.
+    """pckwchar -> code point up to the last pckwchar; NO_MAP for the rest.
 
     A code the forward module writes decodes to its one source, or to the
     JIS character when it has two; a code it never writes but that cp932
@@ -477,9 +468,9 @@ def build_decode(sj_of):
     check(not any(0xD800 <= u <= 0xDFFF for u in decode_of.values()),
           "a code decodes to a surrogate")
 
-    flat = [NO_MAP] * (PCKWCHAR_LAST + 1)
+    flat = [NO_MAP] * (pck_arith.pckwchar_last() + 1)
     for sj, u in decode_of.items():
-        flat[pckwchar2(sj) if sj > 0xFF else sj] = u
+        flat[sjis2_to_pckwchar(sj) if sj > 0xFF else sj] = u
     return flat
 
 
@@ -559,7 +550,7 @@ def build_halfkana(j208):
         r, c = code >> 8, code & 0xFF
         j.append(code)
         e.append(code | 0x8080)
-        s.append((jis208tosj1(r) << 8) | jistosj2(r, c))
+        s.append(jis_to_sjis(r, c))
     for b, sj, eu, jis in [(0xA1, 0x8142, 0xA1A3, 0x2123),
                            (0xA6, 0x8392, 0xA5F2, 0x2572),
                            (0xB0, 0x815B, 0xA1BC, 0x213C),
@@ -674,7 +665,8 @@ def write_decode_table(flat):
     guard = "VOK_TABLES_PCKWCHAR_TO_UCS2_TABLE_H"
     out = header_start(
         guard, "pckwchar -> Unicode (BMP) for the wchar_t-PCK to UTF-8 module, "
-        "indexed by the\n// pckwchar value 0x0000 to 0x3C79; 0xFFFF means no "
+        f"indexed by the\n// pckwchar value 0x0000 to 0x{len(flat) - 1:04X}; "
+        "0xFFFF means no "
         "mapping (and marks the\n// values that are not legal PCK codes, "
         "which the reader never passes on).")
     out.append(f"inline constexpr uint16_t pckwchar_to_ucs2[0x{len(flat):04X}] = {{")
@@ -700,12 +692,13 @@ def main(argv):
         return 2
     outdir = argv[1]
     try:
+        pck_arith.check_jis_tables()
         table, sjtoibmext, j208 = build_table()
         sj_of = check_pck_results(table, sjtoibmext)
         s, e, j = build_halfkana(j208)
         decode_flat = build_decode(sj_of)
         euc_decode = build_euc_decode(table)
-    except GenError as err:
+    except (GenError, pck_arith.ArithError) as err:
         sys.stderr.write(f"gen_tables.py: {err}\n")
         return 1
     files = {

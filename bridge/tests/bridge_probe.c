@@ -17,47 +17,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "probe_util.h"
 #include "vok_iconv.h"
 
 #define TO_PCK "WCHAR_T-PCK"
 
-static int failures;
-
-#define CHECK(cond, ...)                                         \
-  do {                                                           \
-    if (!(cond)) {                                               \
-      ++failures;                                                \
-      fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #cond); \
-      fprintf(stderr, __VA_ARGS__);                              \
-      fputc('\n', stderr);                                       \
-    }                                                            \
-  } while (0)
-
 /* ------------------------------------------------------------------------ */
-/* Growing byte buffer. */
-
-typedef struct {
-  unsigned char *p;
-  size_t len, cap;
-} buf;
-
-static void buf_put(buf *b, const void *data, size_t n) {
-  if (n == 0) return;
-  if (b->len + n > b->cap) {
-    size_t cap = b->cap ? b->cap : 256;
-    while (cap < b->len + n) cap *= 2;
-    b->p = realloc(b->p, cap);
-    if (b->p == NULL) abort();
-    b->cap = cap;
-  }
-  memcpy(b->p + b->len, data, n);
-  b->len += n;
-}
-
-static void buf_u32(buf *b, uint32_t v) {
-  unsigned char le[4] = {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24};
-  buf_put(b, le, 4);
-}
+/* Growing byte buffer (probe_util.h), as UTF-8. */
 
 static void buf_utf8(buf *b, uint32_t c) {
   unsigned char u[4];
@@ -88,44 +54,6 @@ static void hexdump(const char *what, const unsigned char *p, size_t n) {
   fprintf(stderr, "  %s (%zu):", what, n);
   for (size_t i = 0; i < n && i < 64; ++i) fprintf(stderr, " %02X", p[i]);
   fputc('\n', stderr);
-}
-
-/* ------------------------------------------------------------------------ */
-/* One iconv(3) call sequence. */
-
-typedef struct {
-  buf out;
-  size_t last_result; /* result of the last call */
-  int last_errno;     /* errno after the last call, if it failed */
-  size_t consumed;    /* input bytes consumed */
-  size_t final_start; /* input offset where the last call started */
-} run_result;
-
-/* Converts in[0..n) with an output buffer of `room` bytes per call; calls
-   again while the result is E2BIG, or EILSEQ (a report of dropped input
-   under //IGNORE, as iconv -c goes on), and progress is made. */
-static run_result run_iconv(iconv_t cd, const unsigned char *in, size_t n,
-                            size_t room) {
-  run_result r = {{0}, 0, 0, 0, 0};
-  char *ip = (char *)in;
-  size_t il = n;
-  unsigned char *chunk = malloc(room ? room : 1);
-  for (;;) {
-    char *op = (char *)chunk;
-    size_t ol = room;
-    r.final_start = n - il;
-    errno = 0;
-    r.last_result = iconv(cd, &ip, &il, &op, &ol);
-    r.last_errno = r.last_result == (size_t)-1 ? errno : 0;
-    buf_put(&r.out, chunk, room - ol);
-    if (r.last_result != (size_t)-1) break;
-    if (r.last_errno != E2BIG && r.last_errno != EILSEQ) break;
-    if (r.last_errno == EILSEQ && il == 0) break;         /* the final report */
-    if (room - ol == 0 && n - il == r.final_start) break; /* no progress */
-  }
-  r.consumed = n - il;
-  free(chunk);
-  return r;
 }
 
 static iconv_t open_pck(const char *suffix) {
@@ -576,17 +504,13 @@ static int selftest(void) {
   test_interleaved_descriptors();
   test_threads();
   test_against_module();
-  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
-  return failures ? 1 : 0;
+  return checks_status();
 }
 
 /* ------------------------------------------------------------------------ */
 
 static int direct(int ignore) {
-  buf in = {0};
-  unsigned char tmp[1 << 16];
-  size_t n;
-  while ((n = fread(tmp, 1, sizeof tmp, stdin)) > 0) buf_put(&in, tmp, n);
+  buf in = read_stdin();
   icv_state *cd = _icv_open_attr(ignore ? CONV_DISCARD_MASK : 0, NULL);
   if (cd == (void *)-1) return 2;
   cd->bom_checked = 1;

@@ -15,45 +15,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "probe_util.h"
 #include "reverse_probe.h"
 #include "vok_iconv.h"
 
 #define ENC (&probe_encoding)
-
-static int failures;
-
-#define CHECK(cond, ...)                                         \
-  do {                                                           \
-    if (!(cond)) {                                               \
-      ++failures;                                                \
-      fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #cond); \
-      fprintf(stderr, __VA_ARGS__);                              \
-      fputc('\n', stderr);                                       \
-    }                                                            \
-  } while (0)
-
-typedef struct {
-  unsigned char *p;
-  size_t len, cap;
-} buf;
-
-static void buf_put(buf *b, const void *data, size_t n) {
-  if (n == 0) return;
-  if (b->len + n > b->cap) {
-    size_t cap = b->cap ? b->cap : 256;
-    while (cap < b->len + n) cap *= 2;
-    b->p = realloc(b->p, cap);
-    if (b->p == NULL) abort();
-    b->cap = cap;
-  }
-  memcpy(b->p + b->len, data, n);
-  b->len += n;
-}
-
-static void buf_u32(buf *b, uint32_t v) {
-  unsigned char le[4] = {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24};
-  buf_put(b, le, 4);
-}
 
 static int same(const buf *a, const buf *b) {
   return a->len == b->len && (a->len == 0 || memcmp(a->p, b->p, a->len) == 0);
@@ -67,40 +33,6 @@ static iconv_t open_to(const char *to, const char *from) {
     exit(2);
   }
   return cd;
-}
-
-typedef struct {
-  buf out;
-  size_t last_result;
-  int last_errno;
-  size_t consumed;
-} run_result;
-
-/* Converts in[0..n) with `room` bytes of output per call; calls again on
-   E2BIG, and on EILSEQ (a drop report under //IGNORE) while input is left
-   and progress is made. */
-static run_result run_iconv(iconv_t cd, const unsigned char *in, size_t n,
-                            size_t room) {
-  run_result r = {{0}, 0, 0, 0};
-  char *ip = (char *)in;
-  size_t il = n;
-  unsigned char *chunk = malloc(room);
-  for (;;) {
-    char *op = (char *)chunk;
-    size_t ol = room;
-    size_t start = il;
-    errno = 0;
-    r.last_result = iconv(cd, &ip, &il, &op, &ol);
-    r.last_errno = r.last_result == (size_t)-1 ? errno : 0;
-    buf_put(&r.out, chunk, room - ol);
-    if (r.last_result != (size_t)-1) break;
-    if (r.last_errno != E2BIG && r.last_errno != EILSEQ) break;
-    if (r.last_errno == EILSEQ && il == 0) break;
-    if (room - ol == 0 && il == start) break;
-  }
-  r.consumed = n - il;
-  free(chunk);
-  return r;
 }
 
 /* The module's own UTF-8 for a run of units, with the discard bits for
@@ -263,15 +195,11 @@ static int selftest(void) {
   test_drop_before_incomplete();
   test_every_value();
   test_boundaries();
-  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
-  return failures ? 1 : 0;
+  return checks_status();
 }
 
 static int direct(int ignore) {
-  buf in = {0};
-  unsigned char tmp[1 << 16];
-  size_t n;
-  while ((n = fread(tmp, 1, sizeof tmp, stdin)) > 0) buf_put(&in, tmp, n);
+  buf in = read_stdin();
   size_t stop = 0;
   buf out = module_utf8(&in, ignore, &stop);
   fwrite(out.p, 1, out.len, stdout);

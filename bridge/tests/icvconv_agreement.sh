@@ -29,8 +29,10 @@ to_eucwchar() { python3 "$here/eucjp_to_eucwchar.py"; }
 
 # Inputs: the bundled sample and a large generated text in both forms.
 "$PROBE" gen 300000 >big.txt || exit 2
-"$ICVCONV" -f UTF-8 -t wchar_t-PCK "$SAMPLES/sample.txt" >sample.pck || exit 2
-"$ICVCONV" -f UTF-8 -t wchar_t-PCK big.txt >big.pck || exit 2
+"$ICVCONV" -f UTF-8 -t wchar_t-PCK//TRANSLIT "$SAMPLES/sample.txt" \
+  >sample.pck 2>/dev/null || exit 2
+"$ICVCONV" -f UTF-8 -t wchar_t-PCK//TRANSLIT big.txt >big.pck 2>/dev/null ||
+  exit 2
 for t in sample big; do
   src=$t.txt
   [ $t = sample ] && src=$SAMPLES/sample.txt
@@ -74,11 +76,11 @@ for enc in pck euc; do
   [ $enc = euc ] && name=wchar_t-eucJP
   for to in UTF-8 UTF-16LE EUC-JP SHIFT_JIS; do
     for t in sample big; do
-      agree "$name -> $to, $t" $name $t.$enc $to --unmappable=fail ""
+      agree "$name -> $to, $t" $name $t.$enc $to "" ""
       agree "$name -> $to, $t, -c" $name $t.$enc $to -c -c
     done
     for e in nochar illegal cut; do
-      agree "$name -> $to, $e" $name $e.$enc $to --unmappable=fail ""
+      agree "$name -> $to, $e" $name $e.$enc $to "" ""
       agree "$name -> $to, $e, -c" $name $e.$enc $to -c -c
     done
   done
@@ -86,7 +88,7 @@ done
 
 # A leading U+FEFF is a character wherever the input encoding fixes the
 # byte order: in UTF-8, UTF-32LE and UTF-32BE it has no PCK code, so both
-# write '?' under //TRANSLIT (icvconv's default), and both read that back.
+# write '?' under //TRANSLIT, and both read that back.
 # Only UTF-32 read by the module itself takes a leading FEFF for a mark.
 printf '\xef\xbb\xbfA\xe3\x81\x82\xef\xbb\xbf' >bom.txt
 iconv_cmd -f UTF-8 -t UTF-32LE bom.txt >bom.32le
@@ -94,7 +96,7 @@ iconv_cmd -f UTF-8 -t UTF-32BE bom.txt >bom.32be
 for to in wchar_t-PCK:WCHAR_T-PCK wchar_t-eucJP:WCHAR_T-EUCJP; do
   for from in UTF-8:bom.txt UTF-32LE:bom.32le UTF-32BE:bom.32be; do
     label="leading U+FEFF from ${from%%:*} to ${to%%:*}"
-    "$ICVCONV" -f ${from%%:*} -t ${to%%:*} ${from#*:} >a.out 2>a.err
+    "$ICVCONV" -f ${from%%:*} -t ${to%%:*}//TRANSLIT ${from#*:} >a.out 2>a.err
     iconv_cmd -f ${from%%:*} -t ${to#*:}//TRANSLIT ${from#*:} >b.out 2>b.err
     if cmp -s a.out b.out && [ "$(od -An -tx1 a.out | head -c 12)" = " 3f 00 00 00" ]; then
       ok "$label: a character"
@@ -104,10 +106,41 @@ for to in wchar_t-PCK:WCHAR_T-PCK wchar_t-eucJP:WCHAR_T-EUCJP; do
   done
   cp b.out bom.wide
   agree "leading U+FEFF, the way back from ${to%%:*}" ${to%%:*} bom.wide UTF-8 \
-    --unmappable=fail ""
+    "" ""
 done
 printf '\xff\xfe\0\0A\0\0\0' | "$ICVCONV" -f UTF-32 -t wchar_t-PCK >a.out
 [ "$(od -An -tx1 a.out)" = " 41 00 00 00" ] && ok "UTF-32 into the module: a mark" ||
   bad "UTF-32 into the module: $(od -An -tx1 a.out)"
+
+# iconv(1)'s defaults: the default, -c, //TRANSLIT and //IGNORE (alone and
+# combined, with and without -c) give the same exit status and bytes, from
+# UTF-8 into each wide-character form, on text with a character without a
+# code, an illegal byte, both, and neither; the offset where both name one.
+printf 'a\xe2\x82\xacb\n' >nomap.txt
+printf 'ab\xffc\n' >ill.txt
+printf 'a\xe2\x82\xacb\xffc\n' >both.txt
+printf 'abc\n' >plain.txt
+for to in wchar_t-PCK wchar_t-eucJP; do
+  for in in nomap.txt ill.txt both.txt plain.txt "$SAMPLES/sample.txt"; do
+    for c in "" -c; do
+      for sfx in "" //TRANSLIT //IGNORE //translit//ignore; do
+        label="UTF-8 -> $to$sfx ${c:-(no -c)}, $(basename "$in")"
+        # shellcheck disable=SC2086
+        "$ICVCONV" $c -f UTF-8 -t "$to$sfx" "$in" >a.out 2>a.err
+        rc1=$?
+        # shellcheck disable=SC2086
+        iconv_cmd $c -f UTF-8 -t "$to$sfx" "$in" >b.out 2>b.err
+        rc2=$?
+        mine=$(offset a.err) theirs=$(offset b.err)
+        if [ $rc1 = $rc2 ] && cmp -s a.out b.out &&
+          { [ "$mine" = - ] || [ "$mine" = "$theirs" ]; }; then
+          ok "$label"
+        else
+          bad "$label: icvconv exit $rc1 at $mine, iconv exit $rc2 at $theirs"
+        fi
+      done
+    done
+  done
+done
 
 exit $fail

@@ -61,7 +61,8 @@ if [ -f "$SAMPLES/sample.txt" ]; then
       bad "bundled sample: differs from sample.pckwchar"
   fi
   if [ -n "$ICVCONV" ]; then
-    "$ICVCONV" -f UTF-8 -t wchar_t-PCK "$SAMPLES/sample.txt" >icvconv.out &&
+    "$ICVCONV" -f UTF-8 -t wchar_t-PCK//TRANSLIT "$SAMPLES/sample.txt" \
+      >icvconv.out 2>/dev/null &&
       cmp -s bridge.out icvconv.out && ok "bundled sample: icvconv" ||
       bad "bundled sample: differs from icvconv"
   fi

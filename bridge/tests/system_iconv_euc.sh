@@ -115,7 +115,7 @@ if [ -n "$ICVCONV" ]; then
   "$ICVCONV" -f wchar_t-eucJP -t UTF-8 big.ew >icvconv.back &&
     cmp -s icvconv.back big.back && ok "large text: icvconv agrees" ||
     bad "large text: differs from icvconv"
-  "$ICVCONV" -f UTF-8 -t wchar_t-eucJP big.txt >icvconv.ew &&
+  "$ICVCONV" -f UTF-8 -t wchar_t-eucJP//TRANSLIT big.txt >icvconv.ew 2>/dev/null &&
     iconv_cmd -f UTF-8 -t WCHAR_T-EUCJP//TRANSLIT big.txt >bridge.ew &&
     cmp -s icvconv.ew bridge.ew &&
     ok "large text to WCHAR_T-EUCJP: icvconv agrees" ||

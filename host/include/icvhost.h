@@ -21,9 +21,12 @@
  * looked up: 1 to 64 characters from A-Z a-z 0-9 and - _ . : + , not
  * starting with '.', and not containing "..". Anything else (a '/', a
  * space, a control or non-ASCII byte) is refused with EINVAL, so a name
- * can never reach a file outside the module folders. A file name is first
- * tried exactly as given; when no folder has it, a folder entry that
- * matches it with ASCII case ignored is taken.
+ * can never reach a file outside the module folders. A name that is one
+ * of the spellings of the family's own forms (WCHAR-T-PCK, wchar_t-pck,
+ * ...; the table is in icvconv(1)) is first turned into its canonical
+ * name. A file name is first tried exactly as given; when no folder has
+ * it, a folder entry that matches it with ASCII case ignored is taken. A
+ * failed lookup's message names the folders searched.
  *
  * Errors are reported as iconv(3) reports them: (size_t)-1 or
  * (icvh_t)-1 with errno; running out of memory gives ENOMEM. No C++
@@ -126,7 +129,8 @@ ICVH_EXPORT int icvh_list(int (*fn)(const char *from, const char *to,
  * Reports the module search path in order: calls `fn` once for each folder
  * searched, with `note` NULL, and once for each ICV_MODULE_PATH entry that
  * is not used, with `note` saying why (for a -v view). Returns the number of
- * folders searched, or -1 when `fn` returns non-zero.
+ * folders searched, or -1 when `fn` returns non-zero, or -1 with errno
+ * ENOMEM.
  */
 ICVH_EXPORT int icvh_search_path(int (*fn)(const char *dir, const char *note,
                                            void *ctx),

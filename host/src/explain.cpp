@@ -19,12 +19,9 @@ namespace icvconv {
 
 namespace {
 
-// Room kept free for one line.
+constexpr size_t kUnit = VOK_UNIT_BYTES;
 
-uint32_t le32(const unsigned char *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+// Room kept free for one line.
 
 class explain_stage final : public stage {
  public:
@@ -111,12 +108,12 @@ std::string explain_stage::shown_char(uint32_t c) {
   if (c == '\r') return "\\r";
   if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return "";
   if (utf8_ == reinterpret_cast<iconv_t>(-1)) return "";
-  unsigned char unit[4] = {
+  unsigned char unit[kUnit] = {
       static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
       static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
   char buf[8];
   char *ip = reinterpret_cast<char *>(unit);
-  size_t il = 4;
+  size_t il = kUnit;
   char *op = buf;
   size_t ol = sizeof buf;
   iconv(utf8_, nullptr, nullptr, nullptr, nullptr);
@@ -128,7 +125,7 @@ std::string explain_stage::shown_char(uint32_t c) {
 std::string explain_stage::written(const unsigned char *p, size_t n) {
   char b[64];
   if (n == 0) return "nothing written";
-  if (n % 4 != 0) {
+  if (n % kUnit != 0) {
     std::string s = "raw byte";
     for (size_t i = 0; i < n; ++i) {
       snprintf(b, sizeof b, " %02X", p[i]);
@@ -136,8 +133,8 @@ std::string explain_stage::written(const unsigned char *p, size_t n) {
     }
     return s;
   }
-  if (n == 4) {
-    uint32_t v = le32(p);
+  if (n == kUnit) {
+    uint32_t v = vok_load_le32(p);
     if (euc_)
       snprintf(b, sizeof b, "eucwchar 0x%08X  code set %d", v,
                explain_euc_codeset(v));
@@ -150,16 +147,16 @@ std::string explain_stage::written(const unsigned char *p, size_t n) {
   }
   std::string text = "\"";
   bool ascii = true;
-  for (size_t i = 0; i < n; i += 4) {
-    uint32_t v = le32(p + i);
+  for (size_t i = 0; i < n; i += kUnit) {
+    uint32_t v = vok_load_le32(p + i);
     if (v < 0x20 || v > 0x7E) ascii = false;
     text += static_cast<char>(v & 0x7F);
   }
   text += "\"";
   if (ascii) return text;
   std::string s = euc_ ? "eucwchars" : "pckwchars";
-  for (size_t i = 0; i < n; i += 4) {
-    snprintf(b, sizeof b, " 0x%04X", le32(p + i));
+  for (size_t i = 0; i < n; i += kUnit) {
+    snprintf(b, sizeof b, " 0x%04X", vok_load_le32(p + i));
     s += b;
   }
   return s;
@@ -172,16 +169,16 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
   if (mark_due_) {
     // The mark the decoder put in front: not input, so no line; the module
     // and the reader still take it, to read the rest as the module does.
-    if (n < 4) return s;
+    if (n < kUnit) return s;
     uint32_t v = 0;
     reader_.read(reinterpret_cast<const unsigned char *>(in), &v);
     unsigned char ob[16];
     char *ip = const_cast<char *>(in);
-    size_t il = 4;
+    size_t il = kUnit;
     char *op = reinterpret_cast<char *>(ob);
     size_t ol = sizeof ob;
     icvh_iconv(cd_, &ip, &il, &op, &ol);
-    s.used = 4;
+    s.used = kUnit;
     mark_due_ = false;
   }
   while (s.used < n) {
@@ -191,13 +188,13 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
     }
     const auto *p = reinterpret_cast<const unsigned char *>(in + s.used);
     size_t avail = n - s.used;
-    if (avail < 4 && !end) return s;
-    size_t count = avail < 4 ? avail : 4;
+    if (avail < kUnit && !end) return s;
+    size_t count = avail < kUnit ? avail : kUnit;
     char b[64];
     std::string line;
     uint32_t mapped = 0;
     bool has_mapping = false;  // the note waits for the module's verdict
-    if (count < 4) {
+    if (count < kUnit) {
       line = "bytes";
       for (size_t i = 0; i < count; ++i) {
         snprintf(b, sizeof b, " %02X", p[i]);
@@ -208,14 +205,15 @@ step explain_stage::convert(const char *in, size_t n, char *out, size_t room,
       uint32_t v = 0;
       explain_reader::kind k = reader_.read(p, &v);
       bool notation = false;
-      if (k == explain_reader::kChar && restore && (v == 'I' || v == 'N')) {
-        if (avail < 24 && !end) return s;
-        if (avail >= 24 && reader_.notation(p) >= 0) notation = true;
+      if (k == explain_reader::kChar && restore && vok_may_start_notation(v)) {
+        if (avail < VOK_NOTATION_BYTES && !end) return s;
+        if (avail >= VOK_NOTATION_BYTES && reader_.notation(p) >= 0)
+          notation = true;
       }
       if (notation) {
-        count = 24;
+        count = VOK_NOTATION_BYTES;
         line = "\"";
-        for (size_t i = 0; i < 24; i += 4) {
+        for (size_t i = 0; i < VOK_NOTATION_BYTES; i += VOK_UNIT_BYTES) {
           uint32_t u = 0;
           reader_.read(p + i, &u);
           line += static_cast<char>(u);

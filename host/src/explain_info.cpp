@@ -26,7 +26,7 @@ ssize_t wide_read(wide_form f, const unsigned char *p, size_t n, int behavior,
                   uint16_t *code, size_t *took) {
   auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
   if (cd == reinterpret_cast<icv_state *>(-1) || cd == nullptr) return -1;
-  unsigned char unit[24];
+  unsigned char unit[VOK_NOTATION_BYTES];
   memcpy(unit, p, n);
   unsigned char *in = unit;
   size_t inleft = n;
@@ -45,15 +45,15 @@ ssize_t wide_read(wide_form f, const unsigned char *p, size_t n, int behavior,
 
 bool explain_wide_read(wide_form f, const unsigned char *p, uint16_t *code) {
   size_t took = 0;
-  return wide_read(f, p, 4, 0, code, &took) == 4;
+  return wide_read(f, p, VOK_UNIT_BYTES, 0, code, &took) == VOK_UNIT_BYTES;
 }
 
 bool explain_wide_notation(wide_form f, const unsigned char *p, int behavior) {
   uint16_t code = 0;
   size_t took = 0;
-  return wide_read(f, p, 24, behavior & CONV_RESTORE_HEX_MASK, &code, &took) ==
-             0 &&
-         took == 24;
+  return wide_read(f, p, VOK_NOTATION_BYTES, behavior & CONV_RESTORE_HEX_MASK,
+                   &code, &took) == 0 &&
+         took == VOK_NOTATION_BYTES;
 }
 
 int explain_euc_codeset(uint32_t eucwchar) {
@@ -80,7 +80,7 @@ void explain_reader::reset() { _icv_reset_unicode(cd_); }
 
 explain_reader::kind explain_reader::read(const unsigned char *p,
                                           uint32_t *value) {
-  unsigned char unit[4] = {p[0], p[1], p[2], p[3]};
+  unsigned char unit[VOK_UNIT_BYTES] = {p[0], p[1], p[2], p[3]};
   unsigned char *in = unit;
   size_t inleft = sizeof unit;
   unsigned char out[8];
@@ -97,9 +97,11 @@ explain_reader::kind explain_reader::read(const unsigned char *p,
 }
 
 int explain_reader::notation(const unsigned char *p) const {
-  uint32_t u[6];
-  for (size_t i = 0; i < 6; ++i)
-    u[i] = big_endian() ? vok::load_be32(p + 4 * i) : vok::load_le32(p + 4 * i);
+  uint32_t u[VOK_NOTATION_UNITS];
+  for (size_t i = 0; i < VOK_NOTATION_UNITS; ++i) {
+    const unsigned char *q = p + VOK_UNIT_BYTES * i;
+    u[i] = big_endian() ? vok::load_be32(q) : vok::load_le32(q);
+  }
   return vok::notation_byte(u);
 }
 

@@ -18,12 +18,7 @@ namespace icvconv {
 
 namespace {
 
-constexpr size_t kUnit = 4, kNotation = 24;
-
-uint32_t le32(const unsigned char *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+constexpr size_t kUnit = VOK_UNIT_BYTES, kNotation = VOK_NOTATION_BYTES;
 
 class wide_explain_stage final : public stage {
  public:
@@ -62,7 +57,7 @@ class wide_explain_stage final : public stage {
 // The unit as the module's reader sees it.
 std::string wide_explain_stage::unit_text(const unsigned char *p, bool *legal) {
   char b[96];
-  uint32_t v = le32(p);
+  uint32_t v = vok_load_le32(p);
   uint16_t code = 0;
   *legal = explain_wide_read(form_, p, &code);
   const char *name = form_ == wide_form::kPck ? "pckwchar" : "eucwchar";
@@ -94,12 +89,12 @@ std::string wide_explain_stage::written(const char *p, size_t n, bool counted) {
     size_t ol = sizeof cps;
     iconv(utf32_, nullptr, nullptr, nullptr, nullptr);
     if (iconv(utf32_, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0)
-      count = (sizeof cps - ol) / 4;
+      count = (sizeof cps - ol) / kUnit;
   }
   char b[64];
   if (count == 1) {
     const auto *u = reinterpret_cast<const unsigned char *>(cps);
-    uint32_t c = le32(u);
+    uint32_t c = vok_load_le32(u);
     snprintf(b, sizeof b, "U+%04X", c);
     std::string s = b;
     if (c == '\n')
@@ -148,9 +143,9 @@ step wide_explain_stage::convert(const char *in, size_t n, char *out,
       }
       line += "  incomplete unit at end of input";
     } else {
-      uint32_t v = le32(p);
+      uint32_t v = vok_load_le32(p);
       bool notation = false;
-      if (restore && (v == 'I' || v == 'N')) {
+      if (restore && vok_may_start_notation(v)) {
         if (avail < kNotation && !end) return s;
         notation =
             avail >= kNotation && explain_wide_notation(form_, p, behavior_);

@@ -178,6 +178,7 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
         s.why = opt_.unmappable ? stop::kUnmappable : stop::kIllegal;
         return s;
       case bad_input::kDiscard:
+        if (counted && !opt_.unmappable) ++omitted_;
         break;
       case bad_input::kReplace:
         text = "?";

@@ -46,6 +46,8 @@ class iconv_stage final : public stage {
   void settle(uint64_t out_pos) override;
   void track() override;
   unsigned long long irreversible() const override { return count_; }
+  // Illegal bytes skipped under the discard policy.
+  unsigned long long omitted() const { return omitted_; }
 
  private:
   iconv_stage(const std::string &to, const std::string &from,
@@ -63,7 +65,7 @@ class iconv_stage final : public stage {
   iconv_t ascii_ = reinterpret_cast<iconv_t>(-1);    // ASCII -> from/to
   iconv_t measure_ = reinterpret_cast<iconv_t>(-1);  // from -> UTF-32LE
   std::unique_ptr<offset_tracker> tracker_;
-  unsigned long long count_ = 0;
+  unsigned long long count_ = 0, omitted_ = 0;
   bool mark_due_ = false;             // the lead mark is still to be written
   std::string cached_text_, cached_;  // the decoder's last text, written
 };

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "iconv_stage.h"
 #include "icvhost.h"
+#include "listing.h"
 #include "options.h"
 #include "output.h"
 #include "pipeline.h"
@@ -53,20 +56,35 @@ int print_and_exit(const char *text) {
   return close_stdout() ? kOk : kFatal;
 }
 
-int list_one(const char *from, const char *to, const char *path, void *ctx) {
-  bool verbose = *static_cast<bool *>(ctx);
-  if (verbose)
-    printf("%s -> %s\t%s\n", from, to, path);
-  else
-    printf("%s -> %s\n", from, to);
-  return 0;
-}
-
 // -v: the ICV_MODULE_PATH entries that are not searched, and why.
 int unused_entry(const char *dir, const char *note, void *) {
   if (note)
     fprintf(stderr, "icvconv: ICV_MODULE_PATH entry %s %s\n", dir, note);
   return 0;
+}
+
+const char kModulePathHint[] =
+    "set ICV_MODULE_PATH=DIR[:DIR...] to search other folders";
+
+// The end of a run under //TRANSLIT (or --unmappable=replace): how many
+// characters were replaced; under //IGNORE without -c, exit status 1 when
+// anything was omitted, as iconv(1) does.
+int report_suffixes(const options &opt, const pump &p,
+                    const std::vector<const iconv_stage *> &system_stages) {
+  if (opt.unmappable == policy::kReplace && p.irreversible() && !opt.silent)
+    fprintf(stderr, "icvconv: %llu character%s replaced\n", p.irreversible(),
+            p.irreversible() == 1 ? "" : "s");
+  if (!opt.suffix.ignore || opt.omit) return kOk;
+  unsigned long long omitted = 0;
+  for (const iconv_stage *s : system_stages) omitted += s->omitted();
+  if (opt.unmappable == policy::kDrop) omitted += p.irreversible();
+  if (!omitted) return kOk;
+  if (!opt.silent)
+    fprintf(stderr,
+            "icvconv: input that cannot be converted was omitted "
+            "(%llu character%s or byte%s)\n",
+            omitted, omitted == 1 ? "" : "s", omitted == 1 ? "" : "s");
+  return kConvError;
 }
 
 }  // namespace
@@ -77,13 +95,14 @@ int main(int argc, char **argv) {
   if (!parse(argc, argv, &opt)) return kFatal;
   if (opt.help) return print_and_exit(kHelp);
   if (opt.version) return print_and_exit(kVersion);
+  if (opt.usage) return print_and_exit(kUsage);
   if (opt.verbose) icvh_search_path(unused_entry, nullptr);
   if (opt.list) {
-    bool v = opt.verbose;
-    int n = icvh_list(list_one, &v);
+    std::string why;
+    bool found = list_conversions(opt.verbose, &why);
     if (!close_stdout()) return kFatal;
-    if (n == 0) {
-      fprintf(stderr, "icvconv: no conversion modules found\n");
+    if (!found) {
+      fprintf(stderr, "icvconv: %s; %s\n", why.c_str(), kModulePathHint);
       return kFatal;
     }
     return kOk;
@@ -98,9 +117,11 @@ int main(int argc, char **argv) {
   pipeline pl;
   std::string why;
   if (!build_pipeline(opt, &pl, &why)) {
-    fprintf(stderr, "icvconv: %s\n", why.c_str());
+    fprintf(stderr, "icvconv: %s; modules searched in %s; %s\n", why.c_str(),
+            searched_folders().c_str(), kModulePathHint);
     return kFatal;
   }
+  std::vector<const iconv_stage *> system_stages = pl.system_stages;
   progress prog(!opt.explain && isatty(2));
   output out(prog);
   if (opt.output_given && !out.open(opt.output)) return kFatal;
@@ -120,11 +141,11 @@ int main(int argc, char **argv) {
         continue;
       }
     }
+    // Standard output appended to an input would read its own output
+    // until the disk is full.
     if (out.same(fd)) {
-      prog.message(
-          "cannot convert %s onto itself (its folder is not "
-          "writable)",
-          name.c_str());
+      prog.message("cannot convert %s: input file is output file",
+                   name.c_str());
       if (fd != 0) close(fd);
       status = kFatal;
       continue;
@@ -137,6 +158,7 @@ int main(int argc, char **argv) {
     if (st != kOk) break;
   }
   prog.clear();
+  if (status == kOk) status = report_suffixes(opt, p, system_stages);
   if (opt.verbose)
     fprintf(stderr, "icvconv: %llu irreversible conversions\n",
             p.irreversible());

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "icvhost_path.h"
+#include "names.h"
 #include "vok_iconv.h"
 
 namespace {
@@ -40,7 +41,7 @@ struct module {
 };
 
 // The message of the last failure, per thread.
-thread_local char last_error[512];
+thread_local char last_error[1024];
 
 void set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void set_error(const char *fmt, ...) {
@@ -107,13 +108,30 @@ int find_module(const char *file, char *out) {
   return found;
 }
 
+void append_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void append_error(const char *fmt, ...) {
+  size_t len = strlen(last_error);
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(last_error + len, sizeof last_error - len, fmt, ap);
+  va_end(ap);
+}
+
 // Adds a search path entry that was not used to the message, so that a
 // failed lookup says why a folder the caller named was not searched.
 int append_note(const char *dir, const char *note, void *) {
-  if (!note) return 0;
-  size_t len = strlen(last_error);
-  snprintf(last_error + len, sizeof last_error - len,
-           "; ICV_MODULE_PATH \"%.100s\" %s", dir, note);
+  if (note) append_error("; ICV_MODULE_PATH \"%.100s\" %s", dir, note);
+  return 0;
+}
+
+// Adds a folder that was searched to the message, and whether it exists.
+int append_searched(const char *dir, const char *note, void *ctx) {
+  if (note) return 0;
+  int *n = static_cast<int *>(ctx);
+  struct stat st;
+  bool there = stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+  append_error("%s%.200s%s", (*n)++ ? ", " : " in ", dir,
+               there ? "" : " (no such folder)");
   return 0;
 }
 
@@ -132,6 +150,9 @@ bool load(const char *tocode, const char *fromcode, module &m) {
     errno = EINVAL;
     return false;
   }
+  // Every spelling in the name table opens the module of its canonical name.
+  fromcode = icvnames::canonical(fromcode);
+  tocode = icvnames::canonical(tocode);
   char file[2 * ICVH_NAME_MAX + 8];
   snprintf(file, sizeof file, "%s_TO_%s.so", fromcode, tocode);
   int found = find_module(file, m.path);
@@ -140,9 +161,13 @@ bool load(const char *tocode, const char *fromcode, module &m) {
     return false;
   }
   if (!found) {
-    set_error("conversion from %s to %s is not supported (no module %s)",
+    set_error("conversion from %s to %s is not supported (no module %s",
               fromcode, tocode, file);
+    int searched = 0;
+    icvh::walk(append_searched, &searched);
+    append_error("%s)", searched ? "" : ", no folder to search");
     icvh::walk(append_note, nullptr);
+    append_error("; ICV_MODULE_PATH=DIR[:DIR...] names other module folders");
     errno = EINVAL;
     return false;
   }

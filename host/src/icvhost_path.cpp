@@ -8,6 +8,8 @@
 #include "icvhost_path.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -44,18 +46,57 @@ const char *next_entry(const char *p) {
   return *p ? p + 1 : nullptr;
 }
 
-bool same(entry a, const char *b, size_t bn) {
-  return a.n == bn && memcmp(a.p, b, bn) == 0;
-}
+bool same(entry a, entry b) { return a.n == b.n && memcmp(a.p, b.p, a.n) == 0; }
 
-// True when an absolute entry of env before `end` (or anywhere, for a null
-// end) names the folder d.
-bool listed_before(const char *env, const char *end, const char *d, size_t dn) {
-  for (const char *p = env; p && p != end; p = next_entry(p)) {
-    entry e = entry_at(p);
-    if (e.n && e.p[0] == '/' && same(e, d, dn)) return true;
+// The absolute entries already searched, so that a folder listed again is
+// passed over in one pass over the variable: an open-addressed table of
+// at least twice as many slots as entries.
+class seen_set {
+ public:
+  seen_set() = default;
+  seen_set(const seen_set &) = delete;
+  seen_set &operator=(const seen_set &) = delete;
+  ~seen_set() { free(slots_); }
+
+  // False with errno ENOMEM.
+  bool reserve(size_t entries) {
+    size_t n = 16;
+    while (n < 2 * entries) n *= 2;
+    slots_ = static_cast<entry *>(calloc(n, sizeof *slots_));
+    mask_ = n - 1;
+    return slots_ != nullptr;
   }
-  return false;
+
+  // True when e was not in the set; it is then.
+  bool add(entry e) {
+    size_t i = slot_of(e);
+    if (slots_[i].p) return false;
+    slots_[i] = e;
+    return true;
+  }
+
+  bool has(entry e) const { return slots_[slot_of(e)].p != nullptr; }
+
+ private:
+  // The slot holding e, or the empty one where it goes.
+  size_t slot_of(entry e) const {
+    size_t h = 14695981039346656037ull;  // FNV-1a
+    for (size_t k = 0; k < e.n; ++k)
+      h = (h ^ static_cast<unsigned char>(e.p[k])) * 1099511628211ull;
+    size_t i = h & mask_;
+    while (slots_[i].p && !same(slots_[i], e)) i = (i + 1) & mask_;
+    return i;
+  }
+
+  entry *slots_ = nullptr;
+  size_t mask_ = 0;
+};
+
+// The number of entries of a value of the variable (null: none).
+size_t entries_in(const char *env) {
+  size_t n = 0;
+  for (const char *p = env; p; p = next_entry(p)) ++n;
+  return n;
 }
 
 // The module folder next to the library, as installed.
@@ -67,9 +108,13 @@ bool installed_folder(char *out) {
   if (!dladdr(&kAnchor, &info) || !info.dli_fname || info.dli_fname[0] != '/')
     return false;
   const char *slash = strrchr(info.dli_fname, '/');
-  int n = snprintf(out, kPathMax, "%.*s/%s",
-                   static_cast<int>(slash - info.dli_fname), info.dli_fname,
-                   ICVH_MODULE_SUBDIR);
+  // The library's folder without "bin/../lib" steps, for messages.
+  char lib[kPathMax], real[PATH_MAX];
+  int k = snprintf(lib, sizeof lib, "%.*s",
+                   static_cast<int>(slash - info.dli_fname), info.dli_fname);
+  if (k <= 0 || k >= kPathMax) return false;
+  const char *dir = realpath(lib, real) ? real : lib;
+  int n = snprintf(out, kPathMax, "%s/%s", dir, ICVH_MODULE_SUBDIR);
 #endif
   return n > 0 && n < kPathMax;
 }
@@ -84,6 +129,11 @@ int walk(int (*fn)(const char *dir, const char *note, void *ctx), void *ctx) {
         fn(raw, "ignored: the program runs with raised privileges", ctx))
       return -1;
   }
+  seen_set seen;
+  if (!seen.reserve(entries_in(env) + 1)) {
+    errno = ENOMEM;
+    return -1;
+  }
   int searched = 0;
   char dir[kPathMax];
   for (const char *p = env; p; p = next_entry(p)) {
@@ -95,7 +145,7 @@ int walk(int (*fn)(const char *dir, const char *note, void *ctx), void *ctx) {
       e.n = sizeof dir - 1;
     } else if (e.p[0] != '/') {
       note = "skipped: not an absolute path";
-    } else if (listed_before(env, p, e.p, e.n)) {
+    } else if (!seen.add(e)) {
       continue;
     }
     memcpy(dir, e.p, e.n);
@@ -103,7 +153,7 @@ int walk(int (*fn)(const char *dir, const char *note, void *ctx), void *ctx) {
     if (fn(dir, note, ctx)) return -1;
     if (!note) ++searched;
   }
-  if (installed_folder(dir) && !listed_before(env, nullptr, dir, strlen(dir))) {
+  if (installed_folder(dir) && !seen.has({dir, strlen(dir)})) {
     if (fn(dir, nullptr, ctx)) return -1;
     ++searched;
   }
@@ -134,15 +184,13 @@ int collect(const char *dir, const char *note, void *ctx) {
 bool folders::open() {
   // Room for every entry of the variable and the installed folder.
   const char *env = secure_getenv(kVariable);
-  size_t env_len = env ? strlen(env) : 0, entries = 2;
-  for (size_t i = 0; i < env_len; ++i) entries += env[i] == ':';
+  size_t env_len = env ? strlen(env) : 0, entries = entries_in(env) + 1;
   size_t room = env_len + 1 + kPathMax;
   buf = static_cast<char *>(malloc(room));
   dirs = static_cast<const char **>(malloc(entries * sizeof *dirs));
   if (!buf || !dirs) return false;
   collector c{this, 0, room, entries};
-  walk(collect, &c);
-  return true;
+  return walk(collect, &c) >= 0;
 }
 
 folders::~folders() {

@@ -12,8 +12,9 @@ constexpr int kPathMax = 4096;
 
 // Calls fn for every entry of the search path in order: note is null for a
 // folder that is searched, else it says why the entry is skipped. Empty
-// entries and folders already listed are passed over silently. Returns the
-// number of folders searched, or -1 when fn returned non-zero.
+// entries and folders already listed are passed over silently, in one
+// pass over the variable. Returns the number of folders searched, or -1
+// when fn returned non-zero or memory ran out (errno ENOMEM).
 int walk(int (*fn)(const char *dir, const char *note, void *ctx), void *ctx);
 
 // The folders searched, copied once per lookup.

@@ -25,7 +25,7 @@ bool hex_digit(unsigned char v) {
 bool cut_notation(const unsigned char *p, size_t len, size_t w, bool be) {
   // A whole one is seen by the module; a cut first character is kept back
   // by the module itself as incomplete.
-  if (len >= 6 * w || len < w) return false;
+  if (len >= VOK_NOTATION_UNITS * w || len < w) return false;
   for (const char *tmpl : {"IL--", "NI--"}) {
     bool ok = true;
     for (size_t b = 0; b < len && ok; ++b) {
@@ -59,12 +59,20 @@ std::unique_ptr<module_stage> module_stage::open(
     *why = icvh_last_error();
     return nullptr;
   }
+  if (fail_unmappable &&
+      (behavior & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX))) {
+    s->probe_ = icvh_open_attr(to.c_str(), from.c_str(), behavior);
+    if (s->probe_ == kNoModule) {
+      *why = icvh_last_error();
+      return nullptr;
+    }
+  }
   if (fail_unmappable) s->track();
   return s;
 }
 
 module_stage::~module_stage() {
-  for (icvh_t cd : {cd_, twin_, plain_})
+  for (icvh_t cd : {cd_, twin_, plain_, probe_})
     if (cd != kNoModule) icvh_close(cd);
 }
 
@@ -80,7 +88,7 @@ void module_stage::track() {
 }
 
 void module_stage::restart() {
-  for (icvh_t cd : {cd_, twin_})
+  for (icvh_t cd : {cd_, twin_, probe_})
     if (cd != kNoModule) icvh_iconv(cd, nullptr, nullptr, nullptr, nullptr);
   if (tracker_) tracker_->restart();
 }
@@ -184,7 +192,10 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
 // without a code, and counts it. The twin, still where this call began, is
 // run over the call's input one character at a time (a whole hex notation
 // at a time where the module would restore one) until its count moves.
-step module_stage::find_unmappable(const char *in, size_t n, bool end) {
+// `silent_only`: a count that moves with output written is a replacement
+// of illegal input, and the search goes on; kDone when none was found.
+step module_stage::find_unmappable(icvh_t cd, const char *in, size_t n,
+                                   bool end, bool silent_only) {
   if (scratch_.size() < 4096) scratch_.resize(4096);
   const auto *p = reinterpret_cast<const unsigned char *>(in);
   const size_t w = unit_width();
@@ -195,15 +206,16 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end) {
   size_t tu = 0;
   while (tu < n) {
     size_t k = 0;
-    if (restore && n - tu >= 6 * w &&
-        (cut_notation(p + tu, 6 * w - 1, w, false) ||
-         cut_notation(p + tu, 6 * w - 1, w, true)))
-      k = 6 * w;
+    const size_t notation = VOK_NOTATION_UNITS * w;
+    if (restore && n - tu >= notation &&
+        (cut_notation(p + tu, notation - 1, w, false) ||
+         cut_notation(p + tu, notation - 1, w, true)))
+      k = notation;
     step t;
-    unsigned long long before = icvh_irreversible(twin_);
+    unsigned long long before = icvh_irreversible(cd);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
       if (replace && len < n - tu && cut_tail(p + tu, len) > 0) continue;
-      t = call(twin_, in + tu, len, scratch_.data(), scratch_.size(),
+      t = call(cd, in + tu, len, scratch_.data(), scratch_.size(),
                end && tu + len == n);
       if (t.used > 0 || t.why != stop::kDone) break;
     }
@@ -211,13 +223,27 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end) {
     size_t zero = 0;
     char *op = scratch_.data();
     size_t ol = scratch_.size();
-    icvh_iconv(twin_, &q, &zero, &op, &ol);  // brings the count up to date
-    if (icvh_irreversible(twin_) > before || t.used == 0) break;
+    icvh_iconv(cd, &q, &zero, &op, &ol);  // brings the count up to date
+    bool moved = icvh_irreversible(cd) > before;
+    if ((moved && !(silent_only && t.made > 0)) || t.used == 0) break;
     tu += t.used;
     found.made += t.made;
   }
+  if (silent_only && tu == n) found.why = stop::kDone;
   found.used = tu;
   return found;
+}
+
+// Runs the probe over input the stage's own descriptor took, so that it
+// stays where the stage is.
+void module_stage::sync_probe(const char *in, size_t n, bool end) {
+  if (scratch_.size() < 4096) scratch_.resize(4096);
+  size_t u = 0;
+  while (u < n) {
+    step t = call(probe_, in + u, n - u, scratch_.data(), scratch_.size(), end);
+    if (t.used == 0) break;
+    u += t.used;
+  }
 }
 
 step module_stage::convert(const char *in, size_t n, char *out, size_t room,
@@ -231,8 +257,18 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
     char *op = out + s.made;
     size_t ol = room - s.made;
     icvh_iconv(cd_, &p, &zero, &op, &ol);
-    if (icvh_irreversible(cd_) > before)
-      return find_unmappable(in, s.used, end);
+    bool moved = icvh_irreversible(cd_) > before;
+    if (probe_ != kNoModule) {
+      bool whole = end && s.used == n;
+      if (!moved) {
+        sync_probe(in, s.used, whole);
+      } else {
+        step f = find_unmappable(probe_, in, s.used, whole, true);
+        if (f.why == stop::kUnmappable) return f;
+      }
+    } else if (moved) {
+      return find_unmappable(twin_, in, s.used, end, false);
+    }
   }
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   return s;

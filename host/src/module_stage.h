@@ -46,7 +46,9 @@ class module_stage final : public stage {
                    bool end);
   size_t unit_width() const;
   size_t cut_tail(const unsigned char *p, size_t n) const;
-  step find_unmappable(const char *in, size_t n, bool end);
+  step find_unmappable(icvh_t cd, const char *in, size_t n, bool end,
+                       bool silent_only);
+  void sync_probe(const char *in, size_t n, bool end);
 
   std::string to_, from_, in_charset_;
   int behavior_ = 0;
@@ -54,6 +56,10 @@ class module_stage final : public stage {
   icvh_t cd_ = reinterpret_cast<icvh_t>(-1);
   icvh_t twin_ = reinterpret_cast<icvh_t>(-1);
   icvh_t plain_ = reinterpret_cast<icvh_t>(-1);  // no restore, for literals
+  // Under fail_unmappable with a policy that replaces illegal input (and
+  // counts it), a third descriptor run over the same input tells the two
+  // apart: only a character without a code is counted with nothing written.
+  icvh_t probe_ = reinterpret_cast<icvh_t>(-1);
   std::unique_ptr<offset_tracker> tracker_;
   std::vector<char> scratch_;
 };

@@ -17,16 +17,21 @@ const char kHelp[] =
     "\n"
     "  -f, --from-code=NAME   input encoding (UTF-32, or anything the\n"
     "                         system iconv knows, e.g. UTF-8, EUC-JP)\n"
-    "  -t, --to-code=NAME     output encoding (e.g. wchar_t-PCK)\n"
+    "  -t, --to-code=NAME     output encoding (e.g. wchar_t-PCK); with\n"
+    "                         //TRANSLIT a character without a code in TO\n"
+    "                         becomes ? and the count is reported, with\n"
+    "                         //IGNORE what cannot be converted is omitted\n"
+    "                         and the exit status is 1\n"
     "  -o, --output=FILE      write to FILE instead of standard output\n"
-    "  -l, --list             list the conversions found\n"
+    "  -l, --list             list the conversions icvconv can run (with\n"
+    "                         -v, the route of each)\n"
     "  -c                     omit what cannot be converted (same as\n"
     "                         --illegal=discard --unmappable=discard)\n"
     "      --illegal=POLICY   illegal input: fail (default), discard,\n"
     "                         hex (IL--XX per byte), replace (? per byte)\n"
     "      --unmappable=POLICY  characters without a code in TO:\n"
-    "                         replace (default, ?), discard, hex (NI--XX\n"
-    "                         per byte), drop, fail\n"
+    "                         fail (default), replace (?, counted),\n"
+    "                         discard, hex (NI--XX per byte), drop\n"
     "      --restore-hex      turn IL--XX / NI--XX notation in the input\n"
     "                         back into the byte it names\n"
     "      --replace-incomplete  an incomplete character at the end of\n"
@@ -41,11 +46,21 @@ const char kHelp[] =
     "                         be converted (the exit status still tells)\n"
     "      --buffer=BYTES     buffer size (default 65536, at least 16)\n"
     "  -h, -?, --help         show this help\n"
-    "      --version          show the version\n"
+    "      --usage            show a short usage message\n"
+    "  -V, --version          show the version\n"
     "\n"
     "Exit status: 0 success, 1 input that cannot be converted, 2 usage\n"
-    "error, unreadable or unwritable file, or unknown conversion.\n"
-    "Modules are searched in $ICV_MODULE_PATH, then the built-in folders.\n";
+    "error (iconv(1) gives 64 for an unknown option), unreadable or\n"
+    "unwritable file, or unknown conversion.\n"
+    "Modules are searched in $ICV_MODULE_PATH, then the installed folder.\n";
+
+const char kUsage[] =
+    "Usage: icvconv [-lcsvV?] [-f NAME] [-t NAME[//TRANSLIT][//IGNORE]]\n"
+    "               [-o FILE] [--from-code=NAME] [--to-code=NAME] [--list]\n"
+    "               [--output=FILE] [--illegal=POLICY] [--unmappable=POLICY]\n"
+    "               [--restore-hex] [--replace-incomplete] [--explain]\n"
+    "               [--buffer=BYTES] [--silent] [--verbose] [--help]\n"
+    "               [--usage] [--version] [FILE...]\n";
 
 const char kVersion[] = "icvconv " ICVCONV_VERSION "\n";
 
@@ -71,6 +86,26 @@ bool policy_of(bool illegal, const char *v, policy *p) {
     *p = policy::kDrop;
   else
     return false;
+  return true;
+}
+
+// Takes the suffixes off -f (where they mean nothing, as in iconv(1)) and
+// -t, and sets the policies they stand for where no option set them.
+bool apply_suffixes(options *o, bool illegal_given, bool unmappable_given) {
+  suffixes from_sfx;
+  std::string bad;
+  if (!split_suffixes(o->from, &o->from, &from_sfx, &bad) ||
+      !split_suffixes(o->to, &o->to, &o->suffix, &bad)) {
+    usage_error("unknown suffix '//%s' (TRANSLIT and IGNORE are known)",
+                bad.c_str());
+    return false;
+  }
+  if (o->suffix.translit && !unmappable_given) o->unmappable = policy::kReplace;
+  if (o->suffix.ignore) {
+    if (!illegal_given) o->illegal = policy::kDiscard;
+    // Dropped characters are counted, so that the end can tell.
+    if (!unmappable_given && !o->suffix.translit) o->unmappable = policy::kDrop;
+  }
   return true;
 }
 
@@ -118,7 +153,7 @@ bool parse(int argc, char **argv, options *o) {
     kReplaceIncomplete,
     kExplain,
     kBuffer,
-    kVersionOpt
+    kUsageOpt
   };
   static const struct option longs[] = {
       {"from-code", required_argument, nullptr, 'f'},
@@ -128,7 +163,8 @@ bool parse(int argc, char **argv, options *o) {
       {"verbose", no_argument, nullptr, 'v'},
       {"silent", no_argument, nullptr, 's'},
       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersionOpt},
+      {"version", no_argument, nullptr, 'V'},
+      {"usage", no_argument, nullptr, kUsageOpt},
       {"illegal", required_argument, nullptr, kIllegal},
       {"unmappable", required_argument, nullptr, kUnmappable},
       {"restore-hex", no_argument, nullptr, kRestore},
@@ -138,8 +174,10 @@ bool parse(int argc, char **argv, options *o) {
       {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
+  bool illegal_given = false, unmappable_given = false;
   int c;
-  while ((c = getopt_long(argc, argv, ":f:t:o:lcvsh?", longs, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":f:t:o:lcvsVh?", longs, nullptr)) !=
+         -1) {
     switch (c) {
       case 'f':
         o->from = optarg;
@@ -159,6 +197,7 @@ bool parse(int argc, char **argv, options *o) {
         o->list = true;
         break;
       case 'c':
+        o->omit = true;
         o->illegal = policy::kDiscard;
         o->unmappable = policy::kDiscard;
         break;
@@ -171,16 +210,21 @@ bool parse(int argc, char **argv, options *o) {
       case 'h':
         o->help = true;
         return true;
-      case kVersionOpt:
+      case 'V':
         o->version = true;
         return true;
+      case kUsageOpt:
+        o->usage = true;
+        return true;
       case kIllegal:
+        illegal_given = true;
         if (!policy_of(true, optarg, &o->illegal)) {
           usage_error("invalid --illegal policy '%s'", optarg);
           return false;
         }
         break;
       case kUnmappable:
+        unmappable_given = true;
         if (!policy_of(false, optarg, &o->unmappable)) {
           usage_error("invalid --unmappable policy '%s'", optarg);
           return false;
@@ -227,7 +271,7 @@ bool parse(int argc, char **argv, options *o) {
     usage_error("%s", "both -f FROM and -t TO are required");
     return false;
   }
-  return true;
+  return apply_suffixes(o, illegal_given, unmappable_given);
 }
 
 }  // namespace icvconv

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "suffixes.h"
+
 namespace icvconv {
 
 // What to do with input that cannot be converted.
@@ -16,11 +18,13 @@ struct options {
   std::string from, to, output;
   bool output_given = false;
   std::vector<std::string> files;
-  policy illegal = policy::kFail;        // input illegal in FROM
-  policy unmappable = policy::kReplace;  // characters without a code in TO
+  policy illegal = policy::kFail;     // input illegal in FROM
+  policy unmappable = policy::kFail;  // characters without a code in TO
+  suffixes suffix;                    // //TRANSLIT, //IGNORE on -t
+  bool omit = false;                  // -c: omitting is no error
   bool restore = false, replace_incomplete = false;
   bool verbose = false, silent = false, explain = false, list = false;
-  bool help = false, version = false;
+  bool help = false, version = false, usage = false;
   size_t bufsize = 65536;
 };
 
@@ -32,6 +36,7 @@ bool parse(int argc, char **argv, options *o);
 int behavior_of(const options &o);
 
 extern const char kHelp[];
+extern const char kUsage[];
 extern const char kVersion[];
 
 }  // namespace icvconv

@@ -1,98 +1,72 @@
-// The output of icvconv: standard output, a file replaced at the end, or a
-// device written directly.
+// The output of icvconv: standard output, a file replaced at the end, a
+// file written over at the end, or a device written directly.
 #include "output.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output_file.h"
 #include "progress.h"
+#include "temp_removal.h"
 
 namespace icvconv {
-
-namespace {
-
-std::string folder_of(const std::string &path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The file a path names after its links; the path itself when it does not
-// exist yet (or is a dangling link: then written through the link).
-std::string resolved(const std::string &path) {
-  char buf[PATH_MAX];
-  if (realpath(path.c_str(), buf)) return buf;
-  return path;
-}
-
-}  // namespace
 
 output::~output() {
   if (!closed_) close(false);
 }
 
+bool output::refuse(const char *what) {
+  prog_.message("%s %s: %s", what, name_.c_str(), strerror(errno));
+  failed_ = true;
+  return false;
+}
+
 bool output::open(const std::string &path) {
   if (path == "-") return true;
   name_ = path;
-  target_ = resolved(path);
+  fd_ = -1;
+  if (!follow_links(path, &target_)) return refuse("cannot open");
   struct stat st;
   bool exists = stat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return refuse("cannot open");
   if (exists && !S_ISREG(st.st_mode)) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd_ < 0) {
-      prog_.message("cannot open %s: %s", path.c_str(), strerror(errno));
-      return false;
-    }
-    return true;
+    return fd_ >= 0 || refuse("cannot open");
   }
-  if (exists && access(target_.c_str(), W_OK) != 0) {
-    prog_.message("cannot open %s: %s", path.c_str(), strerror(errno));
-    return false;
-  }
-  std::string tmpl = folder_of(target_) + "/.icvconv-XXXXXX";
-  fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (exists && access(target_.c_str(), W_OK) != 0)
+    return refuse("cannot open");
+  // A file with other hard links is written over at the end, so that all
+  // its names see the result; so is a file in a folder that cannot take a
+  // temporary file, which then goes to the temporary folder.
+  bool over = exists && st.st_nlink > 1;
+  fd_ = make_temp_removed_on_signal(folder_of(target_), &temp_);
   if (fd_ < 0 && exists &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // A file in a folder we cannot write to is written in place, as
-    // iconv(1) does; the caller refuses to read it then (same()).
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd_ >= 0) {
-      in_place_ = true;
-      dev_ = st.st_dev;
-      ino_ = st.st_ino;
-      return true;
-    }
+    over = true;
+    fd_ = make_temp_removed_on_signal(temp_folder(), &temp_);
   }
-  if (fd_ < 0) {
-    prog_.message("cannot open %s: %s", path.c_str(), strerror(errno));
-    return false;
+  if (fd_ < 0) return refuse("cannot open");
+  if (over) {
+    // Nothing needs its name: unlinked now, it cannot be left behind.
+    unlink(temp_.c_str());
+    forget_temp();
+    temp_.clear();
+    dest_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    return dest_ >= 0 || refuse("cannot open");
   }
-  temp_ = tmpl;
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd_, mode) != 0) {
-    prog_.message("cannot open %s: %s", path.c_str(), strerror(errno));
-    return false;
-  }
-  return true;
+  if (exists) return take_owner_and_mode(fd_, st) || refuse("cannot open");
+  mode_t mask = umask(0);
+  umask(mask);
+  return fchmod(fd_, 0666 & ~mask) == 0 || refuse("cannot open");
 }
 
 bool output::same(int fd) const {
-  struct stat st;
-  return in_place_ && fstat(fd, &st) == 0 && st.st_dev == dev_ &&
-         st.st_ino == ino_;
+  struct stat out, in;
+  return fstat(fd_, &out) == 0 && S_ISREG(out.st_mode) && fstat(fd, &in) == 0 &&
+         in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 bool output::write(const char *p, size_t n) {
@@ -101,9 +75,7 @@ bool output::write(const char *p, size_t n) {
     ssize_t w = ::write(fd_, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      prog_.message("cannot write %s: %s", name_.c_str(), strerror(errno));
-      failed_ = true;
-      return false;
+      return refuse("cannot write");
     }
     p += w;
     n -= static_cast<size_t>(w);
@@ -114,18 +86,18 @@ bool output::write(const char *p, size_t n) {
 bool output::close(bool keep) {
   if (closed_) return !failed_;
   closed_ = true;
-  if (::close(fd_) != 0 && !failed_) {
-    prog_.message("cannot write %s: %s", name_.c_str(), strerror(errno));
-    failed_ = true;
+  keep = keep && !failed_;
+  if (dest_ >= 0) {
+    if (keep && !copy_over(fd_, dest_)) keep = refuse("cannot write");
+    if (::close(dest_) != 0 && keep) keep = refuse("cannot write");
   }
+  if (fd_ >= 0 && ::close(fd_) != 0 && !failed_) keep = refuse("cannot write");
   if (temp_.empty()) return !failed_;
-  if (keep && !failed_) {
-    if (rename(temp_.c_str(), target_.c_str()) == 0) return true;
-    prog_.message("cannot write %s: %s", name_.c_str(), strerror(errno));
-    failed_ = true;
-  }
-  unlink(temp_.c_str());
-  return false;
+  if (keep && rename(temp_.c_str(), target_.c_str()) != 0)
+    keep = refuse("cannot write");
+  if (!keep) unlink(temp_.c_str());
+  forget_temp();
+  return !failed_;
 }
 
 }  // namespace icvconv

@@ -1,17 +1,19 @@
 // Where icvconv writes: standard output, or the file of -o.
 //
 // A regular file (or one that does not exist yet) is written through a
-// temporary file in the same folder, renamed over it at the end, so that
-// an -o naming an input loses nothing and a failed run leaves the file as
-// it was. Links are resolved first, so the rename replaces the file and
-// not the link. Anything else (a device, a FIFO, a terminal) is written
-// directly, and so is a file in a folder that cannot take the temporary
-// file. Every write and the close are checked.
+// temporary file in the same folder, renamed over it at the end with the
+// old file's owner, group and mode, so that an -o naming an input loses
+// nothing and a failed run leaves the file as it was. Symbolic links are
+// followed first (a dangling one to the file it names), so the rename
+// replaces the file and not the link. A file with several hard links, or
+// in a folder that cannot take the temporary file, is written over from
+// the temporary file only at the end, when the run keeps its output.
+// Anything else (a device, a FIFO, a terminal) is written directly. Every
+// write and the close are checked.
 #ifndef ICVCONV_OUTPUT_H
 #define ICVCONV_OUTPUT_H
 
 #include <stddef.h>
-#include <sys/types.h>
 
 #include <string>
 
@@ -45,18 +47,20 @@ class output {
 
   bool failed() const { return failed_; }
 
-  // Whether fd is the file being written in place (its folder could not
-  // take a temporary file): reading it would read what was just written.
+  // Whether fd is the regular file that is written directly (standard
+  // output redirected to it): reading it would read what was just written.
   bool same(int fd) const;
 
  private:
+  // A message "WHAT FILE: errno's text"; marks the output failed.
+  bool refuse(const char *what);
+
   progress &prog_;
-  int fd_ = 1;
+  int fd_ = 1;     // where the output is written
+  int dest_ = -1;  // the file written over from fd_ at the end, or -1
   std::string name_ = "standard output";
-  std::string target_, temp_;  // temp_ empty: written directly
-  bool failed_ = false, closed_ = false, in_place_ = false;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
+  std::string target_, temp_;  // temp_: the file renamed over target_
+  bool failed_ = false, closed_ = false;
 };
 
 }  // namespace icvconv

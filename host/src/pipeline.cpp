@@ -11,6 +11,7 @@
 #include "iconv_stage.h"
 #include "icvhost.h"
 #include "module_stage.h"
+#include "names.h"
 #include "vok_iconv.h"
 
 namespace icvconv {
@@ -74,8 +75,68 @@ bool add_module(const options &o, const std::string &from,
   }
   auto s = module_stage::open(to, from, behavior, fail, in_charset, why);
   if (!s) return false;
+  s->input_name = in_charset.empty() ? from : in_charset;
   p->stages.push_back(std::move(s));
+  p->route += std::string(p->route.empty() ? "" : ", ") + "module " + from +
+              "_TO_" + to;
   return true;
+}
+
+void add_system(std::unique_ptr<iconv_stage> s, const std::string &from,
+                const std::string &to, pipeline *p) {
+  s->input_name = from;
+  p->system_stages.push_back(s.get());
+  p->stages.push_back(std::move(s));
+  p->route +=
+      std::string(p->route.empty() ? "" : ", ") + "glibc " + from + " -> " + to;
+}
+
+// The decoder in front of a module from Unicode form `u`.
+iconv_stage_options decoder_options(const options &o, const std::string &sys) {
+  iconv_stage_options d;
+  d.policy = bad_of(o.illegal);
+  d.replace_incomplete = o.replace_incomplete || o.illegal == policy::kReplace;
+  // A notation the host writes for an illegal byte was not in the input:
+  // it bypasses the module's restoring.
+  d.notation_as_literal = o.restore && !o.explain;
+  // FROM fixes the byte order (or its own mark was read by the system
+  // iconv), so a leading U+FEFF is a character: a mark of the host's own
+  // in front keeps the module from taking it for one.
+  d.lead_mark = sys == "UTF-32LE";
+  return d;
+}
+
+void reset(pipeline *p) {
+  p->stages.clear();
+  p->system_stages.clear();
+  p->route.clear();
+}
+
+// Step 4: module F_TO_U, the system iconv from U to V, module V_TO_T. 1
+// built, 0 no such chain, -1 a module would not open (*why says why).
+int add_chain(const options &o, const pair_list &found, const std::string &F,
+              const std::string &T, pipeline *p, std::string *why) {
+  const char *forms[] = {"UTF-8", "UTF-32"};
+  for (const char *u : forms) {
+    if (!found.has(F, u)) continue;
+    for (const char *v : forms) {
+      if (!found.has(v, T)) continue;
+      std::string out = system_name(u, false), in = system_name(v, true);
+      std::unique_ptr<iconv_stage> mid;
+      if (strcasecmp(u, v) != 0) {
+        mid = iconv_stage::open(in, out, decoder_options(o, in));
+        if (!mid) continue;
+      }
+      if (!add_module(o, F, u, "", p, why)) return -1;
+      if (mid) add_system(std::move(mid), out, in, p);
+      if (!add_module(o, v, T, strcasecmp(u, v) ? in : "", p, why)) {
+        reset(p);
+        return -1;
+      }
+      return 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -83,7 +144,8 @@ bool add_module(const options &o, const std::string &from,
 bool build_pipeline(const options &o, pipeline *p, std::string *why) {
   pair_list found;
   icvh_list(collect, &found);
-  const std::string &F = o.from, &T = o.to;
+  const std::string F = icvnames::canonical(o.from.c_str());
+  const std::string T = icvnames::canonical(o.to.c_str());
   const char *unicode_in[] = {"UTF-32", "UTF-8"};
   const char *unicode_out[] = {"UTF-8", "UTF-32"};
 
@@ -99,22 +161,11 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
              ")";
       continue;
     }
-    iconv_stage_options d;
-    d.policy = bad_of(o.illegal);
-    d.replace_incomplete =
-        o.replace_incomplete || o.illegal == policy::kReplace;
-    // A notation the host writes for an illegal byte was not in the input:
-    // it bypasses the module's restoring.
-    d.notation_as_literal = o.restore && !o.explain;
-    // FROM fixes the byte order (or its own mark was read by the system
-    // iconv), so a leading U+FEFF is a character: a mark of the host's own
-    // in front keeps the module from taking it for one.
-    d.lead_mark = sys == "UTF-32LE";
-    auto dec = iconv_stage::open(sys, F, d);
+    auto dec = iconv_stage::open(sys, F, decoder_options(o, sys));
     if (!dec) continue;
-    p->stages.push_back(std::move(dec));
+    add_system(std::move(dec), F, sys, p);
     if (!add_module(o, u, T, sys, p, why)) {
-      p->stages.clear();
+      reset(p);
       return false;
     }
     return true;
@@ -137,8 +188,13 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
       *why = "cannot open the system iconv from " + sys + " to " + T;
       return false;
     }
-    p->stages.push_back(std::move(enc));
+    add_system(std::move(enc), sys, T, p);
     return true;
+  }
+
+  if (!o.explain) {
+    int chain = add_chain(o, found, F, T, p, why);
+    if (chain) return chain > 0;
   }
 
   if (why->empty()) {

@@ -8,7 +8,11 @@
 //      character), then the module;
 //   3. else a module FROM_TO_U (UTF-8, then UTF-32): the module, then the
 //      system iconv encodes U into TO (under --explain the module's step
-//      alone).
+//      alone);
+//   4. else two modules FROM_TO_U and V_TO_TO (U, V Unicode forms), with the
+//      system iconv turning U into V between them when they differ: a
+//      chain between two of the family's own forms.
+// FROM and TO are first turned into their canonical names (names.h).
 #ifndef ICVCONV_PIPELINE_H
 #define ICVCONV_PIPELINE_H
 
@@ -21,9 +25,14 @@
 
 namespace icvconv {
 
+class iconv_stage;
+
 struct pipeline {
   std::vector<std::unique_ptr<stage>> stages;
   std::string module_input;  // the module's input encoding
+  std::string route;         // the stages, for icvconv -l -v
+  // The system iconv's stages, still owned by `stages` (or the pump).
+  std::vector<const iconv_stage *> system_stages;
 };
 
 // Builds the stages for the options; false with a message in *why.

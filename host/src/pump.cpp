@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "character_name.h"
+
 namespace icvconv {
 
 namespace {
@@ -103,9 +105,16 @@ exit_status pump::fail(size_t k, const step &s) {
   if (st != kOk) return st;
   uint64_t at = original_offset(k, taken_[k]);
   error_offset_ = at;
-  if (!silent_)
-    prog_.message("%s: %s at byte offset %llu", name_.c_str(), what_of(s),
-                  static_cast<unsigned long long>(at));
+  if (!silent_) {
+    std::string c;
+    if (s.why == stop::kUnmappable || s.why == stop::kIllegal)
+      c = character_name(stages_[k]->input_name,
+                         bufs_[k].data.data() + bufs_[k].begin,
+                         bufs_[k].held());
+    prog_.message("%s: %s at byte offset %llu%s%s%s", name_.c_str(), what_of(s),
+                  static_cast<unsigned long long>(at), c.empty() ? "" : " (",
+                  c.c_str(), c.empty() ? "" : ")");
+  }
   return kConvError;
 }
 

@@ -39,6 +39,9 @@ class stage {
  public:
   virtual ~stage() = default;
 
+  // The encoding the stage reads, to name a character in messages.
+  std::string input_name;
+
   // Converts in[0..n) into out[0..room). `end`: nothing follows in[n).
   virtual step convert(const char *in, size_t n, char *out, size_t room,
                        bool end) = 0;

@@ -13,7 +13,8 @@ namespace {
 
 using namespace icvconv_test;
 
-const std::vector<std::string> kUtf8 = {"-f", "UTF-8", "-t", "wchar_t-PCK"};
+const std::vector<std::string> kUtf8 = {"-f", "UTF-8", "-t",
+                                        "wchar_t-PCK//TRANSLIT"};
 
 struct temp_dir {
   std::string path;
@@ -301,7 +302,7 @@ TEST(IcvconvPipeline, OffsetsThroughTheDecoderAreExact) {
       SCOPED_TRACE(buf);
       result r = run({"-f", code, "-t", "wchar_t-PCK", buf}, feed(in));
       EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.err.find("at byte offset " + std::to_string(expect) + "\n"),
+      EXPECT_NE(r.err.find("at byte offset " + std::to_string(expect) + " ("),
                 std::string::npos)
           << r.err;
     }
@@ -330,7 +331,7 @@ TEST(IcvconvPipeline, LeadingFeffIsACharacterWhereTheOrderIsFixed) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.code);
     std::string one = dir.put("one", c.text), two = dir.put("two", c.text);
-    result r = run({"-f", c.code, "-t", "wchar_t-PCK", one, two});
+    result r = run({"-f", c.code, "-t", "wchar_t-PCK//TRANSLIT", one, two});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.expected + c.expected);
   }
@@ -348,7 +349,8 @@ TEST(IcvconvPipeline, LeadingFeffIsACharacterWhereTheOrderIsFixed) {
                                                     "A\xff"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, q + a);
-  EXPECT_NE(r.err.find("at byte offset 4\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("at byte offset 4 (byte 0xFF)\n"), std::string::npos)
+      << r.err;
 }
 
 // A module whose output the system iconv encodes: the stub copies bytes

@@ -13,25 +13,26 @@ using namespace icvconv_test;
 // --------------------------------------------------------------
 
 TEST(IcvconvSample, Utf8FileGivesTheCheckedInBytes) {
-  result r = run({"-f", "UTF-8", "-t", "wchar_t-PCK", kSample});
+  result r = run({"-f", "UTF-8", "-t", "wchar_t-PCK//TRANSLIT", kSample});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, read_file(kExpected));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "icvconv: 4 characters replaced\n");
 }
 
 TEST(IcvconvSample, Utf32InAnyByteOrderGivesTheSameBytesAsUtf8) {
   const std::string text = read_file(kSample);
   const std::string expected = read_file(kExpected);
-  result le = run(kUtf32, feed(to_utf32(text, "UTF-32LE")));
+  const auto translit = with(kUtf32, {"--unmappable=replace"});
+  result le = run(translit, feed(to_utf32(text, "UTF-32LE")));
   EXPECT_EQ(le.status, 0) << le.err;
   EXPECT_EQ(le.out, expected);
   // Big-endian with its byte-order mark.
   result be =
-      run(kUtf32, feed(u32({0xFEFF}, true) + to_utf32(text, "UTF-32BE")));
+      run(translit, feed(u32({0xFEFF}, true) + to_utf32(text, "UTF-32BE")));
   EXPECT_EQ(be.status, 0) << be.err;
   EXPECT_EQ(be.out, expected);
   // Through the system decoder from UTF-32BE without a mark.
-  result sys = run({"-f", "UTF-32BE", "-t", "wchar_t-PCK"},
+  result sys = run({"-f", "UTF-32BE", "-t", "wchar_t-PCK//TRANSLIT"},
                    feed(to_utf32(text, "UTF-32BE")));
   EXPECT_EQ(sys.out, expected);
 }
@@ -39,10 +40,12 @@ TEST(IcvconvSample, Utf32InAnyByteOrderGivesTheSameBytesAsUtf8) {
 TEST(IcvconvSample, OneBytePiecesThroughAPipeGiveTheSameBytes) {
   const std::string text = read_file(kSample);
   const std::string expected = read_file(kExpected);
-  result utf8 = run({"-f", "UTF-8", "-t", "wchar_t-PCK"}, feed(text, 1));
+  result utf8 =
+      run({"-f", "UTF-8", "-t", "wchar_t-PCK//TRANSLIT"}, feed(text, 1));
   EXPECT_EQ(utf8.status, 0) << utf8.err;
   EXPECT_EQ(utf8.out, expected);
-  result utf32 = run(kUtf32, feed(to_utf32(text, "UTF-32LE"), 1));
+  result utf32 = run(with(kUtf32, {"--unmappable=replace"}),
+                     feed(to_utf32(text, "UTF-32LE"), 1));
   EXPECT_EQ(utf32.status, 0) << utf32.err;
   EXPECT_EQ(utf32.out, expected);
 
@@ -81,7 +84,8 @@ TEST(IcvconvSample, ComesBackThroughEitherWideCharacterForm) {
       for (uint32_t n : no_pck_code)
         if (pck && c == n) memcpy(expected.data() + i, &q, 4);
     }
-    result there = run({"-f", "UTF-8", "-t", form, kSample});
+    result there =
+        run({"-f", "UTF-8", "-t", std::string(form) + "//TRANSLIT", kSample});
     ASSERT_EQ(there.status, 0) << there.err;
     result back = run({"-f", form, "-t", "UTF-32LE"}, feed(there.out));
     EXPECT_EQ(back.status, 0) << back.err;
@@ -103,7 +107,8 @@ TEST(IcvconvSample, ComesBackThroughEitherWideCharacterForm) {
 }
 
 TEST(IcvconvSample, SmallBuffersGiveTheSameBytes) {
-  result r = run({"-f", "UTF-8", "-t", "wchar_t-PCK", "--buffer=16", kSample});
+  result r = run(
+      {"-f", "UTF-8", "-t", "wchar_t-PCK//TRANSLIT", "--buffer=16", kSample});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, read_file(kExpected));
   // Many notations in a row, buffers smaller than one notation's output.
@@ -137,12 +142,19 @@ TEST(IcvconvOptions, EachOptionHasItsEffect) {
   const std::string A = u32({'A'});
   const std::string tail = std::string("\x41\x00", 2);
   const option_case cases[] = {
-      {"default replaces characters without code",
+      {"default stops at a character without code",
        {},
+       A + u32({0xFF5E, 0x1F600}),
+       A,
+       1,
+       "no code for the character in the output encoding at byte offset 4 "
+       "(U+FF5E)"},
+      {"unmappable=replace writes ? and counts",
+       {"--unmappable=replace"},
        u32({0xFF5E, 0x1F600}),
        u32({'?', '?'}),
        0,
-       ""},
+       "icvconv: 2 characters replaced"},
       {"unmappable=discard",
        {"--unmappable=discard"},
        u32({0xFF5E, 'A'}),
@@ -201,7 +213,7 @@ TEST(IcvconvOptions, EachOptionHasItsEffect) {
        0,
        ""},
       {"-v counts",
-       {"-v"},
+       {"-v", "--unmappable=replace"},
        u32({0xFF5E, 'A', 0x20AC}),
        u32({'?', 'A', '?'}),
        0,
@@ -244,7 +256,7 @@ TEST(IcvconvOptions, OutputFileAndSeveralInputFiles) {
 
 TEST(IcvconvOptions, ExplainShowsMappingAndWhatTheModuleWrote) {
   std::string in = u32({0x3042, 0x2116, 0xFF5E, 0x1F600, 0xE3AC});
-  result r = run(with(kUtf32, {"--explain"}), feed(in));
+  result r = run(with(kUtf32, {"--explain", "--unmappable=replace"}), feed(in));
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines;
   std::istringstream s(r.out);
@@ -262,8 +274,9 @@ TEST(IcvconvOptions, ExplainShowsMappingAndWhatTheModuleWrote) {
             std::string::npos);
 
   // To EUC wide characters: the eucwchar and its code set.
-  result euc = run({"-f", "UTF-32", "-t", "wchar_t-eucJP", "--explain"},
-                   feed(u32({0x3042, 0xFF71, 0x2116, 0x20AC})));
+  result euc =
+      run({"-f", "UTF-32", "-t", "wchar_t-eucJP//TRANSLIT", "--explain"},
+          feed(u32({0x3042, 0xFF71, 0x2116, 0x20AC})));
   EXPECT_EQ(euc.status, 0) << euc.err;
   for (const char *line :
        {"U+3042 '\xE3\x81\x82'  euc16 A4A2  -> eucwchar 0x30001222  code set "
@@ -332,7 +345,10 @@ TEST(IcvconvOptions, ExplainTheWayBackShowsUnitCodeAndCharacter) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[3]);
-    result r = run(with(c.args, {"--explain"}), feed(c.in));
+    // The old default (?) before the case's own options.
+    auto args = c.args;
+    args.insert(args.begin() + 4, "--unmappable=replace");
+    result r = run(with(args, {"--explain"}), feed(c.in));
     EXPECT_EQ(r.status, c.status) << r.err;
     std::vector<std::string> lines;
     std::istringstream s(r.out);
@@ -451,7 +467,7 @@ TEST(IcvconvMemory, LargeStreamConvertsInBoundedMemory) {
   size_t got = 0;
   bool same = true;
   result big = run(
-      with(kUtf32, {"-v"}),
+      with(kUtf32, {"-v", "--unmappable=replace"}),
       [&](int fd) {
         for (size_t i = 0; i < reps / 1024; ++i)
           if (write(fd, block.data(), block.size()) !=

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -234,6 +235,31 @@ TEST(LoaderSearch, InstalledFolderIsFoundFromWhereTheLibraryIs) {
                      "wchar_t-PCK ok\n");
 }
 
+TEST(LoaderSearch, ManyRepeatedEntriesAreSearchedOnceInOrder) {
+  // 16,000 entries naming 3,000 folders, each again later (some with a
+  // trailing slash), then the build's module folder: every folder is
+  // searched once, where it first appears, and the module is still found.
+  const std::string modules = getenv("ICV_MODULE_PATH");
+  std::string value, want;
+  for (int i = 0; i < 16000; ++i) {
+    std::string d = "/nonexistent/icvh" + std::to_string(i % 3000);
+    value += d + (i % 7 == 0 ? "/:" : ":");
+    if (i < 3000) want += d + "|;";
+  }
+  want += modules + "|;";
+  module_path mp(value + modules + ":" + modules + "/");
+  std::string seen;
+  int n = icvh_search_path(note_entry, &seen);
+  EXPECT_EQ(seen.substr(0, want.size()), want);
+  EXPECT_GE(n, 3001);
+  EXPECT_LE(n, 3002);  // and the installed folder, when there is one
+  icvh_t cd = icvh_open("wchar_t-PCK", "UTF-32");
+  ASSERT_NE(cd, kBad) << icvh_last_error();
+  EXPECT_EQ(std::string(icvh_module_path(cd)),
+            modules + "/UTF-32_TO_wchar_t-PCK.so");
+  icvh_close(cd);
+}
+
 TEST(LoaderSearch, RaisedPrivilegesIgnoreTheVariable) {
   // A set-group-ID copy of a program: the folder its caller names in
   // ICV_MODULE_PATH is not searched, so a module planted there is not run
@@ -278,8 +304,11 @@ TEST(LoaderModules, ListReportsUsableNamesOnce) {
   module_path mp(s.dir);
   std::string seen;
   int n = icvh_list(collect, &seen);
-  EXPECT_EQ(seen, "A>B;UTF-32>wchar_t-PCK;");
-  EXPECT_EQ(n, 2);
+  // The scratch folder first, then the build's own modules (its library
+  // finds them where an installed one finds its own), each conversion once.
+  EXPECT_EQ(seen.rfind("A>B;UTF-32>wchar_t-PCK;", 0), 0u) << seen;
+  EXPECT_EQ(seen.find("UTF-32>wchar_t-PCK;", 5), std::string::npos) << seen;
+  EXPECT_EQ(n, static_cast<int>(std::count(seen.begin(), seen.end(), ';')));
 }
 
 // ---- The calls over the real module ---------------------------------------

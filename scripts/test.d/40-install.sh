@@ -56,10 +56,60 @@ GCONV_PATH="$work/sysgconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT "$sample" |
 DESTDIR="$dest" cmake --build "$build" --target uninstall >/dev/null
 left=$(find "$dest" -type f | head -5)
 [ -z "$left" ] || fail "uninstall left files: $left"
-cmake -S "$src" -B "$build" -DICV_GCONV_SYSTEM=OFF >/dev/null
 
-step "install into $prefix, move the build tree away"
+# glibc splits the drop-in's lines at white space and has no quoting: a
+# prefix with a space is refused, at install and at configure time.
+step "system registration refuses a prefix with white space"
+# CMake wraps its messages: line breaks and indents read as one space.
+if out=$(DESTDIR="$dest" cmake --install "$build" --prefix "/opt/vo k" 2>&1 |
+  tr -s ' \n' ' '; exit "${PIPESTATUS[0]}"); then
+  fail "install with prefix '/opt/vo k' and the drop-in succeeded"
+fi
+[[ $out == *'"/opt/vo k/lib/vok_iconv/gconv" contains white space'* ]] ||
+  fail "install with a space in the prefix: $out"
+[ ! -e "$dropin" ] || fail "a drop-in was written for '/opt/vo k': $(cat "$dropin")"
+rm -rf "$dest"
+if out=$(cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="/usr/lo cal" 2>&1 |
+  tr -s ' \n' ' '; exit "${PIPESTATUS[0]}"); then
+  fail "configure with prefix '/usr/lo cal' and the drop-in succeeded"
+fi
+[[ $out == *'"/usr/lo cal/lib/vok_iconv/gconv" contains white space'* ]] ||
+  fail "configure with a space in the prefix: $out"
+cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="$configured" \
+  -DICV_GCONV_SYSTEM=OFF >/dev/null
+
+step "--prefix at install time and at configure time: the same layout"
+DESTDIR="$work/at-install" cmake --install "$build" --prefix /usr >/dev/null
+cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+DESTDIR="$work/at-configure" cmake --install "$build" >/dev/null
+diff <(cd "$work/at-install" && find . | sort) \
+  <(cd "$work/at-configure" && find . | sort) ||
+  fail "--prefix /usr at install time and at configure time install differently"
+[ -e "$work/at-install/usr/lib/vok_iconv/gconv/gconv-modules" ] &&
+  [ -e "$work/at-install/usr/lib/libicvhost.so.1" ] ||
+  fail "the libraries and the bridge are not in one library folder"
+rm -rf "$work/at-install" "$work/at-configure"
+cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="$configured" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+
+step "install into $prefix; the installed copy never searches the build tree"
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# With the build tree still in place: the installed icvconv lists only
+# installed modules, and without them finds none, and says where it looked.
+"$prefix/bin/icvconv" -l -v | grep -F "$build" &&
+  fail "the installed icvconv lists modules of the build tree"
+mv "$prefix/lib/vok_iconv/modules" "$work/modules-aside"
+if none=$("$prefix/bin/icvconv" -l 2>&1); then
+  fail "the installed icvconv found modules without its own: $none"
+fi
+[[ $none == *"no conversion modules found in $prefix/lib/vok_iconv/modules (no such folder)"*ICV_MODULE_PATH* ]] ||
+  fail "the message does not say where it looked: $none"
+unknown=$(echo A | "$prefix/bin/icvconv" -f UTF-8 -t wchar_t-PCK 2>&1) &&
+  fail "converted without modules"
+[[ $unknown == *"$prefix/lib/vok_iconv/modules (no such folder)"*ICV_MODULE_PATH* ]] ||
+  fail "an unknown conversion does not say where it looked: $unknown"
+mv "$work/modules-aside" "$prefix/lib/vok_iconv/modules"
 mv "$build" "$work/moved-build"
 [ ! -e "$configured" ] || fail "something was installed into the configure-time prefix"
 for f in bin/icvconv lib/libicvhost.so.1 lib/vok_iconv/modules/UTF-32_TO_wchar_t-PCK.so \
@@ -84,8 +134,10 @@ for conv in "UTF-32 -> wchar_t-PCK" "wchar_t-PCK -> UTF-8" \
   "UTF-32 -> wchar_t-eucJP" "wchar_t-eucJP -> UTF-8"; do
   [[ $list == *"$conv"* ]] || fail "icvconv -l lacks $conv: $list"
 done
-"$prefix/bin/icvconv" -f UTF-8 -t wchar_t-PCK "$sample" | cmp - "$expected" ||
-  fail "installed icvconv converts differently"
+"$prefix/bin/icvconv" -f UTF-8 -t wchar_t-PCK//TRANSLIT "$sample" 2>/dev/null |
+  cmp - "$expected" || fail "installed icvconv converts differently"
+bash "$src/doc/run_examples.sh" "$src" "$work/moved-build" "$prefix/bin" ||
+  fail "the man page's examples fail with the installed icvconv"
 "$prefix/bin/icvconv" -f wchar_t-PCK -t UTF-8 "$expected" |
   cmp - "$root/samples/sample.roundtrip.txt" ||
   fail "installed icvconv: the way back differs"

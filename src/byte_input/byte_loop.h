@@ -30,16 +30,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/path.h"
+#include "common/run_kernel.h"
 #include "internal.h"
-#include "locale_shared/host_call.h"
+#include "wchar_output/wchar_output.h"
 
 namespace vok::byte_input {
 
-inline constexpr size_t kUnit = 4;
-inline constexpr size_t kNotationBytes = 6;
+inline constexpr size_t kUnit = VOK_UNIT_BYTES;
 // Most that the policies write for one step: an illegal sequence of two
-// bytes (the longest the byte rules report), a notation of 24 bytes each.
-inline constexpr size_t kScratchSize = 2 * 24;
+// bytes (the longest the byte rules report), a notation of six wide
+// characters for each.
+inline constexpr size_t kScratchSize = 2 * VOK_NOTATION_BYTES;
 
 // What a module's byte rule finds at the input pointer.
 struct ByteChar {
@@ -91,8 +93,8 @@ ssize_t read_char(uint32_t *wide, unsigned char **inbuf, size_t *inbytesleft,
     case ByteChar::kCharacter:
       in += c.len;
       inleft -= c.len;
-      if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationBytes &&
-          (c.wide == 'I' || c.wide == 'N')) {
+      if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= VOK_NOTATION_UNITS &&
+          vok_may_start_notation(c.wide)) {
         const ssize_t r = __restore_hex_ascii(&in, &inleft, &out, &outleft, cd);
         if (r == -1) return -1;
         if (r == 1) break;
@@ -122,7 +124,7 @@ inline bool special_ascii(uint64_t w, bool restore, bool stop_at_nul) {
 }
 
 inline bool special_char(uint32_t wide, bool restore, bool stop_at_nul) {
-  return (restore && (wide == 'I' || wide == 'N')) ||
+  return (restore && vok_may_start_notation(wide)) ||
          (stop_at_nul && wide == 0);
 }
 
@@ -166,14 +168,19 @@ constexpr bool steps_follow_rule(unsigned char third) {
   return true;
 }
 
-// The fast path: converts the run of ordinary characters at the cursors
-// and moves them over it; stops before the first character that needs the
-// character path, or whose wide character does not fit. Specials: a NUL
-// or a notation may stop it.
+// The portable kernel: converts the run of ordinary characters at the
+// cursors and moves them over it; stops before the first character that
+// needs the character path, or whose wide character does not fit.
+// Specials: a NUL or a notation may stop it.
 template <ByteRule Rule, FastStep StepAt, bool Specials>
-void fast_run(locale_shared::HostCall &h) {
+void fast_run_with(unsigned char *&in_ref, size_t &inleft_ref,
+                   unsigned char *&out_ref, size_t &outleft_ref, bool restore,
+                   bool stop_at_nul) {
   // Local copies, so that the loop keeps them in registers.
-  auto [in, inleft, out, outleft, stop_at_nul, restore] = h;
+  unsigned char *in = in_ref;
+  size_t inleft = inleft_ref;
+  unsigned char *out = out_ref;
+  size_t outleft = outleft_ref;
   constexpr size_t kChunk = 8;
   for (;;) {
     // ASCII eight bytes at a time.
@@ -224,39 +231,65 @@ void fast_run(locale_shared::HostCall &h) {
     }
     break;
   }
-  h = {in, inleft, out, outleft, stop_at_nul, restore};
+  in_ref = in;
+  inleft_ref = inleft;
+  out_ref = out;
+  outleft_ref = outleft;
 }
 
-// The body of _icv_iconv. With fast false every character takes the
-// character path, which the tests compare against.
 template <ByteRule Rule, FastStep StepAt>
+void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
+              size_t &outleft, const RunFlags &flags) {
+  if (flags.restore_hex || flags.stop_at_nul) {
+    fast_run_with<Rule, StepAt, true>(in, inleft, out, outleft,
+                                      flags.restore_hex, flags.stop_at_nul);
+  } else {
+    fast_run_with<Rule, StepAt, false>(in, inleft, out, outleft, false, false);
+  }
+}
+
+// The body of _icv_iconv, taking `path` through runs of ordinary
+// characters: KernelFor(path) is the module's kernel for the path, or null
+// for the character-by-character path, which the tests compare against.
+// The caller's cursors are stored after every character or run, so after
+// a failure they stand at the start of the character that failed.
+template <ByteRule Rule, RunKernel (*KernelFor)(Path)>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
-               size_t *outbytesleft, bool fast) {
-  using locale_shared::HostCall;
-  using locale_shared::Stepped;
-  auto run_fast = []<bool kSpecials>(HostCall &h) {
-    fast_run<Rule, StepAt, kSpecials>(h);
-  };
-  auto step = [cd](HostCall &h) {
+               size_t *outbytesleft, Path path) {
+  if (end_of_input(cd, inbuf)) return 0;
+  LoopCall c(inbuf, inbytesleft, outbuf, outbytesleft);
+  const bool stop_at_nul = stops_at_nul(cd);
+  const RunFlags flags{(cd->behavior & CONV_RESTORE_HEX_MASK) != 0,
+                       stop_at_nul};
+  const RunKernel kernel = KernelFor(path);
+  while (c.inleft > 0) {
+    if (kernel != nullptr) {
+      kernel(c.in, c.inleft, c.out, c.outleft, flags);
+      c.commit();
+      if (c.inleft == 0) break;
+    }
     uint32_t wide = 0;
     const ssize_t r = with_room<kScratchSize>(
-        h.out, h.outleft, [&](unsigned char **o, size_t *ol) {
-          return read_char<Rule>(&wide, &h.in, &h.inleft, o, ol, cd);
+        c.out, c.outleft, [&](unsigned char **o, size_t *ol) {
+          return read_char<Rule>(&wide, &c.in, &c.inleft, o, ol, cd);
         });
-    if (r == -1) return Stepped::kFailed;
-    if (r == 0) return Stepped::kDone;
-    if (wide == 0 && h.stop_at_nul) return Stepped::kEndOfString;
-    if (h.outleft < kUnit) {
-      errno = E2BIG;
-      return Stepped::kFailed;
+    if (r == -1) return static_cast<size_t>(-1);
+    if (r > 0) {
+      // In string mode a NUL ends the string and stays unconsumed.
+      if (wide == 0 && stop_at_nul) break;
+      if (!wchar_output::write_unit(c.out, c.outleft, wide)) {
+        return static_cast<size_t>(-1);
+      }
     }
-    store_le32(h.out, wide);
-    h.out += kUnit;
-    h.outleft -= kUnit;
-    return Stepped::kDone;
-  };
-  return locale_shared::host_call(cd, inbuf, inbytesleft, outbuf, outbytesleft,
-                                  fast, run_fast, step);
+    c.commit();
+  }
+  return cd->irreversible_count;
+}
+
+// The kernel choice of a module whose only kernel is the portable one.
+template <ByteRule Rule, FastStep StepAt>
+constexpr RunKernel portable_kernel_for(Path path) {
+  return portable_kernel<RunKernel, fast_run<Rule, StepAt>>(path);
 }
 
 }  // namespace vok::byte_input

@@ -1,8 +1,14 @@
-// The policy layer reaches the output encoding only through these two hooks;
-// the modules that write a locale's bytes bind them to the byte-stream
-// encoders (a notation as six bytes, the replacement as its one to three
-// bytes). Part of the own unit of each such module.
+// The bindings of every module that writes a Japanese locale's bytes (PCK
+// or eucJP): the policy layer reaches the output only through the two
+// hooks, which go to the byte-stream encoders (a notation as six bytes, the
+// replacement as its byte), and the descriptor's replacement character is
+// '?', the byte itself.
+#include "byte_output/byte_writer.h"
 #include "internal.h"
+
+namespace vok {
+const uint32_t kReplacementChar = byte_output::kQuestionMark;
+}  // namespace vok
 
 extern "C" {
 

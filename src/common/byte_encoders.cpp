@@ -6,7 +6,7 @@
 #include "internal.h"
 
 namespace {
-constexpr size_t kNotationBytes = 6;
+constexpr size_t kNotationBytes = VOK_NOTATION_UNITS;  // one byte each
 
 // Bytes the replacement character takes: its low one, two or three bytes,
 // by value; bits 24 to 31 are never written.
@@ -20,17 +20,8 @@ extern "C" {
 ssize_t __replace_hex_ascii(unsigned char byte, unsigned char **inbuf,
                             unsigned char **outbuf, size_t *outbytesleft,
                             icv_state *cd, int flag) {
-  unsigned char *out = *outbuf;
-  size_t outleft = *outbytesleft;
-  if (!vok::begin_hex_notation(inbuf, out, outleft, cd, flag, kNotationBytes)) {
-    return -1;
-  }
-  const vok::HexNotation n =
-      vok::hex_notation(byte, vok::flag_is_non_identical(flag));
-  for (unsigned char c : n.ch) *out++ = c;
-  *outbuf = out;
-  *outbytesleft = outleft - kNotationBytes;
-  return 0;
+  return vok::write_hex_notation<1>(byte, inbuf, outbuf, outbytesleft, cd,
+                                    flag);
 }
 
 ssize_t __replace_invalid_ascii(unsigned char **outbuf, size_t *outbytesleft,

@@ -1,5 +1,5 @@
 // Descriptor allocation, control requests and release, shared by every
-// module of the family.
+// module of the family (opening and reset: open_reset.cpp).
 #include <cerrno>
 #include <cstdlib>
 

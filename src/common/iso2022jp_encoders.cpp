@@ -11,7 +11,7 @@ namespace {
 constexpr unsigned char kEscRoman[3] = {0x1B, 0x28, 0x4A};  // ESC ( J
 constexpr unsigned char kEscKanji[3] = {0x1B, 0x24, 0x42};  // ESC $ B
 constexpr size_t kEscBytes = sizeof kEscRoman;
-constexpr size_t kNotationBytes = 6;
+constexpr size_t kNotationBytes = VOK_NOTATION_UNITS;  // one byte each
 
 // shift_state 0 means single bytes need no escape sequence, 1 that two-byte
 // characters need none; any other value needs one for both.

@@ -51,20 +51,12 @@ static_assert(euc_char(kCut, 3).kind == ByteChar::kIllegal &&
               euc_char(kCut, 3).len == 2);
 static_assert(euc_char(kCut, 2).kind == ByteChar::kIncomplete);
 
+constexpr vok::RunKernel kernel_for(vok::Path path) {
+  return vok::byte_input::portable_kernel_for<euc_char, euc_step>(path);
+}
+
 }  // namespace
 
-namespace vok {
-
-size_t euc_bytes_to_wchar(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                          char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_input::convert<euc_char, euc_step>(cd, inbuf, inbytesleft, outbuf,
-                                                 outbytesleft, fast);
-}
-
-}  // namespace vok
-
-extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  return vok::euc_bytes_to_wchar(static_cast<icv_state *>(handle), inbuf,
-                                 inbytesleft, outbuf, outbytesleft, true);
-}
+VOK_DEFINE_MODULE(vok::euc_bytes_to_wchar,
+                  (::vok::byte_input::convert<euc_char, kernel_for>),
+                  ::vok::portable_path_available)

@@ -1,8 +1,8 @@
 // The conversion loop: EUC wide characters in, UTF-8 out.
 //
 // The loop is the one shared by the wide-character to UTF-8 modules
-// (unicode/wchar_to_utf8.h); this module gives it the EUC reader, whose code
-// is an euc16 code, and the two-level euc16 table, the inverse of the
+// (utf8_output/wchar_to_utf8.h); this module gives it the EUC reader, whose
+// code is an euc16 code, and the two-level euc16 table, the inverse of the
 // Unicode to euc16 table of the forward modules:
 //
 //   - 15183 codes decode; the 8 codes that two code points share decode to
@@ -22,17 +22,18 @@
 //
 // Runs of ordinary units (legal, with a character, not a possible notation
 // start under a restore bit, not a NUL that ends a string, with room for the
-// character) take the shared fast path (unicode/packed_utf8_run.h), which
-// looks each unit up in a table of packed UTF-8 per code set, indexed by
-// the unit's low 14 bits. The tables are built at compile time through the
-// reader's own rule for a unit (wchar/euc_unit.h), and a check below ties
-// every entry to it. Anything else goes through __read_eucwchar and the
-// policies one unit at a time. The results are the same either way.
+// character) take the portable kernel of the UTF-8 output room
+// (utf8_output/packed_utf8_run.h), which looks each unit up in a table of
+// packed UTF-8 per code set, indexed by the unit's low 14 bits. The tables are
+// built at compile time through the reader's own rule for a unit
+// (wchar/euc_unit.h), and a check below ties every entry to it. Anything else
+// goes through __read_eucwchar and the policies one unit at a time. The results
+// are the same either way.
 #include "euc_to_utf8/conversion.h"
 #include "internal.h"
 #include "tables/euc16_to_ucs2_table.h"
-#include "unicode/packed_utf8_run.h"
-#include "unicode/wchar_to_utf8.h"
+#include "utf8_output/packed_utf8_run.h"
+#include "utf8_output/wchar_to_utf8.h"
 #include "wchar/euc_unit.h"
 #include "wchar/eucwchar.h"
 
@@ -119,21 +120,10 @@ static_assert(entry(0x30001222u) ==
 static_assert(entry(0x30u) == (1u << 24 | 0x30u));
 static_assert(entry(0x80u) == 0 && entry(0x40000030u) == 0);
 
+using EucSource =
+    vok::wchar_to_utf8::PackedSource<__read_eucwchar, decode, entry>;
+
 }  // namespace
 
-namespace vok {
-
-size_t euc_to_utf8(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                   char **outbuf, size_t *outbytesleft, bool fast) {
-  return wchar_to_utf8::convert<__read_eucwchar, decode,
-                                wchar_to_utf8::packed_run<entry>>(
-      cd, inbuf, inbytesleft, outbuf, outbytesleft, fast);
-}
-
-}  // namespace vok
-
-extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  return vok::euc_to_utf8(static_cast<icv_state *>(handle), inbuf, inbytesleft,
-                          outbuf, outbytesleft, true);
-}
+VOK_DEFINE_MODULE(vok::euc_to_utf8, ::vok::wchar_to_utf8::convert<EucSource>,
+                  EucSource::path_available)

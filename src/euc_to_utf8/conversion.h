@@ -1,18 +1,18 @@
-// The conversion behind _icv_iconv of the wchar_t-eucJP to UTF-8 module.
+// The test seam of the wchar_t-eucJP to UTF-8 module (common/path.h): the
+// conversion behind its _icv_iconv with the way through runs of ordinary
+// units as an argument. With Path::kCharacters every unit takes the
+// unit-by-unit path through __read_eucwchar; the module has the portable
+// kernel only, which kBest takes.
 #ifndef VOK_EUC_TO_UTF8_CONVERSION_H
 #define VOK_EUC_TO_UTF8_CONVERSION_H
 
-#include <cstddef>
+#include "common/path.h"
 
-#include "vok_iconv.h"
+namespace vok::euc_to_utf8 {
 
-namespace vok {
+Convert convert;
+PathAvailable path_available;
 
-// With fast false every unit takes the unit-by-unit path through
-// __read_eucwchar; the results must be the same.
-size_t euc_to_utf8(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                   char **outbuf, size_t *outbytesleft, bool fast);
-
-}  // namespace vok
+}  // namespace vok::euc_to_utf8
 
 #endif  // VOK_EUC_TO_UTF8_CONVERSION_H

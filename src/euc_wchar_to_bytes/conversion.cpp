@@ -3,8 +3,8 @@
 // (wchar/euc_bytes.h). A code-set-0 unit 0x8E, 0x8F or 0xA0-0xFF has no
 // byte form (a byte stream would read it back as a lead byte or an illegal
 // byte): it becomes '?' and is counted, or goes to the non-identical
-// policy with its four bytes. The loop (byte_output/wide_loop.h) does the
-// rest.
+// policy with its four bytes. The loop (wchar/wide_loop.h,
+// byte_output/byte_writer.h) does the rest.
 //
 // The fast path looks each unit up in a table per code set, indexed by the
 // unit's low 14 bits and built at compile time by the reader's own rule for
@@ -13,10 +13,11 @@
 // reader.
 #include "euc_wchar_to_bytes/conversion.h"
 
-#include "byte_output/wide_loop.h"
+#include "byte_output/byte_writer.h"
 #include "internal.h"
 #include "wchar/euc_bytes.h"
 #include "wchar/euc_unit.h"
+#include "wchar/wide_loop.h"
 
 namespace {
 
@@ -76,21 +77,12 @@ static_assert(fast_entry(0x85u) == (1u << 24 | 0x85u) &&
               fast_entry(0x8Eu) == 0);
 static_assert(fast_entry(0x00200041u) == 0);
 
+using EucWriter =
+    vok::byte_output::ByteWriter<__read_eucwchar, vok::euc16_to_euc_bytes,
+                                 fast_entry, 3>;
+
 }  // namespace
 
-namespace vok {
-
-size_t euc_wchar_to_bytes(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                          char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_output::convert<__read_eucwchar, euc16_to_euc_bytes, fast_entry,
-                              3>(cd, inbuf, inbytesleft, outbuf, outbytesleft,
-                                 fast);
-}
-
-}  // namespace vok
-
-extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  return vok::euc_wchar_to_bytes(static_cast<icv_state *>(handle), inbuf,
-                                 inbytesleft, outbuf, outbytesleft, true);
-}
+VOK_DEFINE_MODULE(vok::euc_wchar_to_bytes,
+                  ::vok::wide_input::convert<EucWriter>,
+                  EucWriter::path_available)

@@ -1,18 +1,17 @@
-// The conversion behind _icv_iconv of the wchar_t-eucJP to eucJP module.
+// The test seam of the wchar_t-eucJP to eucJP module (common/path.h): the
+// conversion behind its _icv_iconv with the way through runs of ordinary
+// characters as an argument. With Path::kCharacters every character takes
+// the character-by-character path; the results must be the same.
 #ifndef VOK_EUC_WCHAR_TO_BYTES_CONVERSION_H
 #define VOK_EUC_WCHAR_TO_BYTES_CONVERSION_H
 
-#include <cstddef>
+#include "common/path.h"
 
-#include "vok_iconv.h"
+namespace vok::euc_wchar_to_bytes {
 
-namespace vok {
+Convert convert;
+PathAvailable path_available;
 
-// With fast false every unit takes the unit-by-unit path through
-// __read_eucwchar; the results must be the same.
-size_t euc_wchar_to_bytes(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                          char **outbuf, size_t *outbytesleft, bool fast);
-
-}  // namespace vok
+}  // namespace vok::euc_wchar_to_bytes
 
 #endif  // VOK_EUC_WCHAR_TO_BYTES_CONVERSION_H

@@ -65,20 +65,12 @@ static_assert(vok::byte_input::steps_follow_rule<pck_char, pck_step>(0x41));
 static_assert(pck_char(kA, 2).wide == 0x0260 &&
               pck_char(kUser, 2).wide == 0x2FBD);
 
+constexpr vok::RunKernel kernel_for(vok::Path path) {
+  return vok::byte_input::portable_kernel_for<pck_char, pck_step>(path);
+}
+
 }  // namespace
 
-namespace vok {
-
-size_t pck_bytes_to_wchar(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                          char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_input::convert<pck_char, pck_step>(cd, inbuf, inbytesleft, outbuf,
-                                                 outbytesleft, fast);
-}
-
-}  // namespace vok
-
-extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  return vok::pck_bytes_to_wchar(static_cast<icv_state *>(handle), inbuf,
-                                 inbytesleft, outbuf, outbytesleft, true);
-}
+VOK_DEFINE_MODULE(vok::pck_bytes_to_wchar,
+                  (::vok::byte_input::convert<pck_char, kernel_for>),
+                  ::vok::portable_path_available)

@@ -1,18 +1,17 @@
-// The conversion behind _icv_iconv of the PCK to wchar_t-PCK module.
+// The test seam of the PCK to wchar_t-PCK module (common/path.h): the
+// conversion behind its _icv_iconv with the way through runs of ordinary
+// characters as an argument. With Path::kCharacters every character takes
+// the character-by-character path; the results must be the same.
 #ifndef VOK_PCK_BYTES_TO_WCHAR_CONVERSION_H
 #define VOK_PCK_BYTES_TO_WCHAR_CONVERSION_H
 
-#include <cstddef>
+#include "common/path.h"
 
-#include "vok_iconv.h"
+namespace vok::pck_bytes_to_wchar {
 
-namespace vok {
+Convert convert;
+PathAvailable path_available;
 
-// With fast false every character takes the character-by-character path;
-// the results must be the same.
-size_t pck_bytes_to_wchar(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                          char **outbuf, size_t *outbytesleft, bool fast);
-
-}  // namespace vok
+}  // namespace vok::pck_bytes_to_wchar
 
 #endif  // VOK_PCK_BYTES_TO_WCHAR_CONVERSION_H

@@ -1,24 +1,24 @@
 // The conversion loop: PCK wide characters in, UTF-8 out.
 //
 // The loop is the one shared by the wide-character to UTF-8 modules
-// (unicode/wchar_to_utf8.h); this module gives it the PCK reader, whose
+// (utf8_output/wchar_to_utf8.h); this module gives it the PCK reader, whose
 // code is a Shift_JIS code, a lookup that turns that code back into its
 // pckwchar and reads the flat pckwchar table, and a fast path.
 //
 // Runs of ordinary units (legal, with a character, not a possible notation
 // start under a restore bit, not a NUL that ends a string, with room for the
-// character) take the shared fast path (unicode/packed_utf8_run.h), which
-// looks each unit up in a table of packed UTF-8 indexed by the unit itself,
-// without the per-unit calls: a compile-time check below ties every entry
-// with a character to a unit the reader's own rule (wchar/pck_unit.h)
-// accepts. Anything else goes through __read_pckwchar
-// and the policies one unit at a time. The results are the same either
-// way.
+// character) take the portable kernel of the UTF-8 output room
+// (utf8_output/packed_utf8_run.h), which looks each unit up in a table of
+// packed UTF-8 indexed by the unit itself, without the per-unit calls: a
+// compile-time check below ties every entry with a character to a unit the
+// reader's own rule (wchar/pck_unit.h) accepts. Anything else goes through
+// __read_pckwchar and the policies one unit at a time. The results are the same
+// either way.
 #include "pck_to_utf8/conversion.h"
 #include "internal.h"
 #include "tables/pckwchar_to_ucs2_table.h"
-#include "unicode/packed_utf8_run.h"
-#include "unicode/wchar_to_utf8.h"
+#include "utf8_output/packed_utf8_run.h"
+#include "utf8_output/wchar_to_utf8.h"
 #include "vok_pckwchar.h"
 #include "wchar/pck_unit.h"  // the reader's rule, for the check below
 
@@ -80,21 +80,10 @@ inline uint32_t entry(uint32_t unit) {
   return kPacked.v[unit <= VOK_PCKWCHAR_LAST ? unit : VOK_PCKWCHAR_LAST + 1];
 }
 
+using PckSource =
+    vok::wchar_to_utf8::PackedSource<__read_pckwchar, decode, entry>;
+
 }  // namespace
 
-namespace vok {
-
-size_t pck_to_utf8(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                   char **outbuf, size_t *outbytesleft, bool fast) {
-  return wchar_to_utf8::convert<__read_pckwchar, decode,
-                                wchar_to_utf8::packed_run<entry>>(
-      cd, inbuf, inbytesleft, outbuf, outbytesleft, fast);
-}
-
-}  // namespace vok
-
-extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  return vok::pck_to_utf8(static_cast<icv_state *>(handle), inbuf, inbytesleft,
-                          outbuf, outbytesleft, true);
-}
+VOK_DEFINE_MODULE(vok::pck_to_utf8, ::vok::wchar_to_utf8::convert<PckSource>,
+                  PckSource::path_available)

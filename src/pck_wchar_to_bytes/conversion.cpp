@@ -2,7 +2,7 @@
 // __read_pckwchar, whose code is the Shift_JIS code (the inverse of the
 // arithmetic of vok_pckwchar.h), written as its one or two bytes. Every
 // legal unit has its bytes, so nothing is non-identical here; the loop
-// (byte_output/wide_loop.h) does the rest.
+// (wchar/wide_loop.h, byte_output/byte_writer.h) does the rest.
 //
 // The fast path looks each unit up in a flat table of the packed bytes of
 // every pckwchar value, built at compile time by the reader's own rule for
@@ -10,10 +10,11 @@
 // larger unit is looked up.
 #include "pck_wchar_to_bytes/conversion.h"
 
-#include "byte_output/wide_loop.h"
+#include "byte_output/byte_writer.h"
 #include "internal.h"
 #include "vok_pckwchar.h"
 #include "wchar/pck_unit.h"
+#include "wchar/wide_loop.h"
 
 namespace {
 
@@ -51,20 +52,11 @@ constexpr uint32_t fast_entry(uint32_t unit) {
 static_assert(fast_entry(0x3C7Au) == 0 && fast_entry(0xFFFFFFFFu) == 0);
 static_assert(fast_entry(0x0260u) == (2u << 24 | 0xA082u));
 
+using PckWriter =
+    vok::byte_output::ByteWriter<__read_pckwchar, sjis_bytes, fast_entry, 2>;
+
 }  // namespace
 
-namespace vok {
-
-size_t pck_wchar_to_bytes(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                          char **outbuf, size_t *outbytesleft, bool fast) {
-  return byte_output::convert<__read_pckwchar, sjis_bytes, fast_entry, 2>(
-      cd, inbuf, inbytesleft, outbuf, outbytesleft, fast);
-}
-
-}  // namespace vok
-
-extern "C" size_t _icv_iconv(void *handle, char **inbuf, size_t *inbytesleft,
-                             char **outbuf, size_t *outbytesleft) {
-  return vok::pck_wchar_to_bytes(static_cast<icv_state *>(handle), inbuf,
-                                 inbytesleft, outbuf, outbytesleft, true);
-}
+VOK_DEFINE_MODULE(vok::pck_wchar_to_bytes,
+                  ::vok::wide_input::convert<PckWriter>,
+                  PckWriter::path_available)

@@ -1,16 +1,36 @@
-// The braced initializer of a flat table over the 65536 BMP code points,
-// for tables that a module computes at compile time from its mapping. The
-// compilers' constexpr step limits allow no single expression over all of
-// them, so a table is made of 16 parts of 4096 code points, a variable
+// The builder of a flat table over the 65536 BMP code points, for tables
+// that a target computes at compile time from its mapping. The compilers'
+// constexpr step limits allow no single expression over all of them, so a
+// table is made of 16 parts of 4096 code points (flat_bmp_part), a variable
 // template `NAME<Part>` (a std::array, Part 0x0 to 0xF) each, and
-// VOK_FLAT_BMP(NAME) spells out NAME<0x0>[0x000], ... NAME<0xF>[0xFFF] by
-// pasting hex digits:
+// VOK_FLAT_BMP(NAME), its braced initializer, spells out NAME<0x0>[0x000],
+// ... NAME<0xF>[0xFFF] by pasting hex digits:
 //
 //   template <unsigned Part>
-//   constexpr std::array<uint16_t, 4096> kPart = make_part<Part>();
+//   constexpr std::array<uint16_t, 4096> kPart =
+//       flat_bmp_part<uint16_t, entry, Part>();
 //   constexpr uint16_t table[65536] = {VOK_FLAT_BMP(kPart)};
 #ifndef VOK_TABLES_FLAT_BMP_H
 #define VOK_TABLES_FLAT_BMP_H
+
+#include <array>
+
+namespace vok {
+
+inline constexpr unsigned kFlatPartSize = 4096;
+
+// Part `Part` of a flat table whose entry for code point u is Entry(u):
+// code points Part * 4096 to Part * 4096 + 4095.
+template <class T, T (*Entry)(unsigned), unsigned Part>
+constexpr std::array<T, kFlatPartSize> flat_bmp_part() {
+  std::array<T, kFlatPartSize> t{};
+  for (unsigned i = 0; i < kFlatPartSize; ++i) {
+    t[i] = Entry(Part * kFlatPartSize + i);
+  }
+  return t;
+}
+
+}  // namespace vok
 
 // clang-format off
 #define VOK_FLAT_BMP_1(n, p, h) n<0x##p>[0x##h],

@@ -6,8 +6,7 @@
 #include "internal.h"
 
 namespace {
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-constexpr size_t kNotationBytes = 6;
+constexpr uint32_t kReplacementCharacter = vok::kUnicodeReplacement;
 }  // namespace
 
 extern "C" {
@@ -67,20 +66,9 @@ ssize_t write_unicode(uint32_t code, unsigned char **outbuf,
 ssize_t __replace_hex_utf32(unsigned char byte, unsigned char **inbuf,
                             unsigned char **outbuf, size_t *outbytesleft,
                             icv_state *cd, int flag) {
-  unsigned char *out = *outbuf;
-  size_t outleft = *outbytesleft;
   // The six characters are ASCII, one byte each in UTF-8.
-  if (!vok::begin_hex_notation(inbuf, out, outleft, cd, flag, kNotationBytes)) {
-    return -1;
-  }
-  const vok::HexNotation n =
-      vok::hex_notation(byte, vok::flag_is_non_identical(flag));
-  for (unsigned char c : n.ch) {
-    if (write_unicode(c, &out, &outleft, cd) == -1) return -1;
-  }
-  *outbuf = out;
-  *outbytesleft = outleft;
-  return 0;
+  return vok::write_hex_notation<1>(byte, inbuf, outbuf, outbytesleft, cd,
+                                    flag);
 }
 
 ssize_t __replace_invalid_utf32(unsigned char **inbuf, unsigned char **outbuf,

@@ -14,6 +14,10 @@
 //   Flat::kIllegal  U+D800..U+DFFF, U+FFFE and U+FFFF;
 // kIllegal being the largest value of the entry type and kNoCode above
 // every output unit of the table (which its maker checks).
+//
+// A target chooses its kernel for a path (Target::kernel in utf32_loop.h);
+// the choice is the module's test seam (common/path.h). The wide-character
+// to UTF-8 loop has the same shape (utf8_output/utf8_kernel.h).
 #ifndef VOK_UTF32_INPUT_UTF32_KERNEL_H
 #define VOK_UTF32_INPUT_UTF32_KERNEL_H
 
@@ -23,11 +27,15 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/path.h"
+#include "vok_iconv.h"
+#include "wchar_output/wchar_output.h"
+
 namespace vok::utf32_input {
 
-constexpr size_t kUnit = 4;
-constexpr uint32_t kQuestionMark = 0x3F;  // '?' in every wide-character form
-constexpr size_t kChunk = 32;             // units of one ASCII test
+constexpr size_t kUnit = VOK_UNIT_BYTES;
+constexpr uint32_t kQuestionMark = wchar_output::kReplacement;
+constexpr size_t kChunk = 32;  // units of one ASCII test
 
 struct Flags {
   bool little_endian;         // byte order of the input units
@@ -81,7 +89,7 @@ inline size_t exact_units(const unsigned char *in, unsigned char *out, size_t i,
   for (; i < end; ++i) {
     const uint32_t u = load_unit<kLittleEndian>(in + i * kUnit);
     if ((u == 0 && flags.stop_at_nul) ||
-        ((u == 'I' || u == 'N') && flags.restore_hex)) {
+        (vok_may_start_notation(u) && flags.restore_hex)) {
       break;
     }
     uint32_t v;

@@ -28,27 +28,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/path.h"
 #include "internal.h"
+#include "utf32_input/byte_order_mark.h"
 #include "utf32_input/utf32_kernel.h"
+#include "wchar_output/wchar_output.h"
 
 namespace vok::utf32_input {
 
-// Most output one unit can make through the policies of these modules: four
-// hex notations of 24 bytes.
-constexpr size_t kScratchSize = 4 * 24;
+// Most output one unit can make through the policies of these modules: a
+// hex notation of each of its bytes.
+constexpr size_t kScratchSize = VOK_UNIT_BYTES * VOK_NOTATION_BYTES;
 
-// Writes one wide character, four bytes, least significant first; nothing
-// at all when fewer than four bytes of room are left.
-inline bool write_unit(unsigned char *&out, size_t &outleft, uint32_t v) {
-  if (outleft < kUnit) {
-    errno = E2BIG;
-    return false;
-  }
-  store_le32(out, v);
-  out += kUnit;
-  outleft -= kUnit;
-  return true;
-}
+using wchar_output::write_unit;
 
 // Converts the code point u (delivered by the reader, so legal) at the
 // working cursors. Returns false with errno set when it cannot be output.
@@ -92,45 +84,31 @@ bool convert_code_point(uint32_t u, unsigned char **in, unsigned char *&out,
 template <class Target>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, Path path) {
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    _icv_reset_unicode(cd);
-    cd->replacement_char = '?';
-    return 0;
-  }
-  auto *in = reinterpret_cast<unsigned char *>(*inbuf);
-  size_t inleft = *inbytesleft;
-  auto *out = reinterpret_cast<unsigned char *>(*outbuf);
-  size_t outleft = *outbytesleft;
-  if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
+  if (end_of_input(cd, inbuf)) return 0;
+  LoopCall c(inbuf, inbytesleft, outbuf, outbytesleft);
+  if (c.inleft == 0) return static_cast<size_t>(cd->irreversible_count);
 
   const uint32_t behavior = cd->behavior;
-  const bool stop_at_nul =
-      cd->string_mode == 1 && (behavior & CONV_IGNORE_NULL) == 0;
-  auto commit = [&]() {
-    *inbuf = reinterpret_cast<char *>(in);
-    *inbytesleft = inleft;
-    *outbuf = reinterpret_cast<char *>(out);
-    *outbytesleft = outleft;
-  };
+  const bool stop_at_nul = stops_at_nul(cd);
 
   const bool fast = path != Path::kCharacters;
-  if (fast && cd->bom_checked == 0 && inleft >= kUnit) {
+  if (fast && cd->bom_checked == 0 && c.inleft >= kUnit) {
     // The first unit after a reset, as the reader takes it: a byte-order
     // mark is consumed and settles the order; any other unit is an
     // ordinary one, converted below.
     cd->bom_checked = 1;
-    const uint32_t first = load_be32(in);
-    if (first == 0x0000FEFFu || first == 0xFFFE0000u) {
-      cd->little_endian = first == 0xFFFE0000u ? 1 : 0;
-      in += kUnit;
-      inleft -= kUnit;
-      commit();
-      if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
+    const int mark = byte_order_mark(c.in);
+    if (mark != kNoMark) {
+      cd->little_endian = static_cast<uint32_t>(mark);
+      c.in += kUnit;
+      c.inleft -= kUnit;
+      c.commit();
+      if (c.inleft == 0) return static_cast<size_t>(cd->irreversible_count);
     }
   }
 
   for (;;) {
-    const size_t units = (inleft < outleft ? inleft : outleft) / kUnit;
+    const size_t units = (c.inleft < c.outleft ? c.inleft : c.outleft) / kUnit;
     const Kernel kernel = cd->bom_checked == 1 && units > 0
                               ? Target::kernel(path, units)
                               : nullptr;
@@ -140,26 +118,26 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
           (behavior & CONV_NON_IDENTICAL_MASK) != 0,
           stop_at_nul,
           (behavior & CONV_RESTORE_HEX_MASK) != 0,
-          inleft / kUnit,
+          c.inleft / kUnit,
       };
       uint64_t questions = 0;
-      const size_t done = kernel(in, out, units, flags, questions);
+      const size_t done = kernel(c.in, c.out, units, flags, questions);
       if (done > 0) {
-        in += done * kUnit;
-        inleft -= done * kUnit;
-        out += done * kUnit;
-        outleft -= done * kUnit;
+        c.in += done * kUnit;
+        c.inleft -= done * kUnit;
+        c.out += done * kUnit;
+        c.outleft -= done * kUnit;
         cd->irreversible_count += questions;
-        commit();
-        if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
+        c.commit();
+        if (c.inleft == 0) return static_cast<size_t>(cd->irreversible_count);
       }
     }
 
     // One unit, character by character, on working copies of the cursors.
-    unsigned char *rin = in;
-    size_t rinleft = inleft;
-    unsigned char *rout = out;
-    size_t routleft = outleft;
+    unsigned char *rin = c.in;
+    size_t rinleft = c.inleft;
+    unsigned char *rout = c.out;
+    size_t routleft = c.outleft;
     uint32_t u = 0;
     const ssize_t r = with_room<kScratchSize>(
         rout, routleft, [&](unsigned char **o, size_t *ol) {
@@ -175,12 +153,12 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
         return static_cast<size_t>(-1);
       }
     }
-    in = rin;
-    inleft = rinleft;
-    out = rout;
-    outleft = routleft;
-    commit();
-    if (inleft == 0) return static_cast<size_t>(cd->irreversible_count);
+    c.in = rin;
+    c.inleft = rinleft;
+    c.out = rout;
+    c.outleft = routleft;
+    c.commit();
+    if (c.inleft == 0) return static_cast<size_t>(cd->irreversible_count);
   }
 }
 

@@ -5,11 +5,11 @@
 #include <cerrno>
 
 #include "internal.h"
+#include "utf32_input/byte_order_mark.h"
 
 namespace {
 
-constexpr size_t kUnit = 4;
-constexpr size_t kNotationUnits = 6;
+constexpr size_t kUnit = VOK_UNIT_BYTES;
 
 inline uint32_t load_unit(const unsigned char *p, const icv_state *cd) {
   return cd->little_endian == 1 ? vok::load_le32(p) : vok::load_be32(p);
@@ -36,31 +36,17 @@ ssize_t read_unicode(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
   };
 
   if (n < kUnit) {
-    // An incomplete unit stays in the input until the caller brings the
-    // rest, unless the caller asked for it to be replaced.
-    if ((behavior & CONV_REPLACE_INVALID) == 0) {
-      errno = EINVAL;
-      return -1;
-    }
-    in += n;
-    if (__icv_invalid(&in, &out, &outleft, cd) == -1) return -1;
-    store(0);
-    return 0;
+    return vok::incomplete_unit(inbuf, inbytesleft, outbuf, outbytesleft, cd);
   }
 
-  const unsigned char b0 = in[0], b1 = in[1], b2 = in[2], b3 = in[3];
   in += kUnit;
   size_t inleft = n - kUnit;
 
   if (cd->bom_checked == 0) {
     cd->bom_checked = 1;
-    if (b0 == 0x00 && b1 == 0x00 && b2 == 0xFE && b3 == 0xFF) {
-      cd->little_endian = 0;
-      store(inleft);
-      return 0;
-    }
-    if (b0 == 0xFF && b1 == 0xFE && b2 == 0x00 && b3 == 0x00) {
-      cd->little_endian = 1;
+    const int mark = vok::utf32_input::byte_order_mark(in - kUnit);
+    if (mark != vok::utf32_input::kNoMark) {
+      cd->little_endian = static_cast<uint32_t>(mark);
       store(inleft);
       return 0;
     }
@@ -78,8 +64,8 @@ ssize_t read_unicode(uint32_t *code, unsigned char **inbuf, size_t *inbytesleft,
     return 0;
   }
 
-  if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationUnits * kUnit &&
-      (v == 'I' || v == 'N')) {
+  if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= VOK_NOTATION_BYTES &&
+      vok_may_start_notation(v)) {
     const ssize_t r = __restore_hex_ucs(&in, &inleft, &out, &outleft, cd);
     if (r == -1) return -1;
     if (r == 1) {

@@ -1,8 +1,13 @@
-// The policy layer reaches the output encoding only through these two hooks;
-// the modules that write UTF-8 bind them to the Unicode-output encoders,
-// whose arguments and results are those of the hooks. Part of the own unit of
-// each such module.
+// The bindings of every module that writes UTF-8: the policy layer reaches
+// the output only through the two hooks, which go to the Unicode-output
+// encoders (their arguments and results are those of the hooks), and the
+// descriptor's replacement character is U+FFFD, which the UTF-8 writer
+// counts.
 #include "internal.h"
+
+namespace vok {
+const uint32_t kReplacementChar = kUnicodeReplacement;
+}  // namespace vok
 
 extern "C" {
 

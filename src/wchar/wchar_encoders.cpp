@@ -6,8 +6,7 @@
 #include "internal.h"
 
 namespace {
-constexpr size_t kWide = 4;
-constexpr size_t kNotationBytes = 6 * kWide;
+constexpr size_t kWide = VOK_UNIT_BYTES;
 }  // namespace
 
 extern "C" {
@@ -15,20 +14,8 @@ extern "C" {
 ssize_t __replace_hex_wchar(unsigned char byte, unsigned char **inbuf,
                             unsigned char **outbuf, size_t *outbytesleft,
                             icv_state *cd, int flag) {
-  unsigned char *out = *outbuf;
-  size_t outleft = *outbytesleft;
-  if (!vok::begin_hex_notation(inbuf, out, outleft, cd, flag, kNotationBytes)) {
-    return -1;
-  }
-  const vok::HexNotation n =
-      vok::hex_notation(byte, vok::flag_is_non_identical(flag));
-  for (unsigned char c : n.ch) {
-    vok::store_le32(out, c);
-    out += kWide;
-  }
-  *outbuf = out;
-  *outbytesleft = outleft - kNotationBytes;
-  return 0;
+  return vok::write_hex_notation<kWide>(byte, inbuf, outbuf, outbytesleft, cd,
+                                        flag);
 }
 
 ssize_t __replace_invalid_wchar(unsigned char **outbuf, size_t *outbytesleft,

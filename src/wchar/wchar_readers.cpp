@@ -1,18 +1,16 @@
-// Readers of EUC and PCK wide-character input, and the builder of EUC wide
-// characters. Input units are four bytes, least significant first, at any
-// alignment. Illegal units, an incomplete tail and hex notation go through
-// the policy layer the same way as in the UTF-32 reader.
+// Readers of EUC and PCK wide-character input. Input units are four bytes,
+// least significant first, at any alignment. Illegal units, an incomplete tail
+// and hex notation go through the policy layer the same way as in the UTF-32
+// reader.
 #include <cerrno>
 
 #include "internal.h"
 #include "wchar/euc_unit.h"
-#include "wchar/eucwchar.h"
 #include "wchar/pck_unit.h"
 
 namespace {
 
-constexpr size_t kWide = 4;
-constexpr size_t kNotationBytes = 6 * kWide;
+constexpr size_t kWide = VOK_UNIT_BYTES;
 constexpr int kIllegal = -1;
 
 // The euc16 code of an EUC wide character, or kIllegal.
@@ -35,19 +33,7 @@ ssize_t read_wchar(Decoder decode, uint16_t *code, unsigned char **inbuf,
   const uint32_t behavior = cd->behavior;
 
   if (n < kWide) {
-    // Incomplete tail: without the replacement policy it stays in the input
-    // until the caller brings the rest.
-    if ((behavior & CONV_REPLACE_INVALID) == 0) {
-      errno = EINVAL;
-      return -1;
-    }
-    in += n;
-    if (__icv_invalid(&in, &out, &outleft, cd) == -1) return -1;
-    *inbuf = in;
-    *inbytesleft = 0;
-    *outbuf = out;
-    *outbytesleft = outleft;
-    return 0;
+    return vok::incomplete_unit(inbuf, inbytesleft, outbuf, outbytesleft, cd);
   }
 
   const uint32_t unit = vok::load_le32(in);
@@ -59,12 +45,15 @@ ssize_t read_wchar(Decoder decode, uint16_t *code, unsigned char **inbuf,
     // errno stays EILSEQ even when a policy then handles the unit.
     errno = EILSEQ;
     if ((behavior & CONV_ILLEGAL_POLICY_MASK) == 0) return -1;
-    if (__icv_illegal(&in, &inleft, &out, &outleft, cd, 4) == -1) return -1;
+    if (__icv_illegal(&in, &inleft, &out, &outleft, cd,
+                      static_cast<int>(kWide)) == -1) {
+      return -1;
+    }
   } else {
     // A whole unit 'I' or 'N' may begin a hex notation; it is looked for
     // only when all six units are in this buffer.
-    if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= kNotationBytes &&
-        (unit == 'I' || unit == 'N')) {
+    if ((behavior & CONV_RESTORE_HEX_MASK) != 0 && n >= VOK_NOTATION_BYTES &&
+        vok_may_start_notation(unit)) {
       const ssize_t r = __restore_hex_wchar(&in, &inleft, &out, &outleft, cd);
       if (r == -1) return -1;
       if (r == 1) {
@@ -90,10 +79,6 @@ ssize_t read_wchar(Decoder decode, uint16_t *code, unsigned char **inbuf,
 }  // namespace
 
 extern "C" {
-
-uint32_t __get_eucwchar(int codeset, int byte1, int byte2) {
-  return vok::eucwchar(codeset, byte1, byte2);
-}
 
 ssize_t __read_eucwchar(uint16_t *code, unsigned char **inbuf,
                         size_t *inbytesleft, unsigned char **outbuf,

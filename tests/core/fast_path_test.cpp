@@ -4,24 +4,32 @@
 #include <gtest/gtest.h>
 
 #include "fast_path_check.h"
-#include "internal.h"
+#include "utf32_to_pck/conversion.h"
 
 namespace {
 
 TEST(FastPath, SameObservablesAsTheCharacterByCharacterPath) {
-  vt::fast_path::same_observables(vok::convert, vok::path_available);
+  vt::fast_path::same_observables(vok::utf32_to_pck::convert,
+                                  vok::utf32_to_pck::path_available,
+                                  "utf32_to_pck");
 }
 
 TEST(FastPath, EveryBmpValueInEveryKernel) {
-  vt::fast_path::every_bmp_value(vok::convert, vok::path_available);
+  vt::fast_path::every_bmp_value(vok::utf32_to_pck::convert,
+                                 vok::utf32_to_pck::path_available,
+                                 "utf32_to_pck");
 }
 
 TEST(FastPath, KernelsStayInsideTheirBuffers) {
-  vt::fast_path::stay_inside_buffers(vok::convert, vok::path_available);
+  vt::fast_path::stay_inside_buffers(vok::utf32_to_pck::convert,
+                                     vok::utf32_to_pck::path_available,
+                                     "utf32_to_pck");
 }
 
 TEST(FastPath, LongRunsStopExactly) {
-  vt::fast_path::long_runs_stop_exactly(vok::convert, vok::path_available);
+  vt::fast_path::long_runs_stop_exactly(vok::utf32_to_pck::convert,
+                                        vok::utf32_to_pck::path_available,
+                                        "utf32_to_pck");
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <iconv.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "reference_differences.h"
+#include "system_iconv.h"
 #include "tables/ucs2_to_euc16_table.h"
 #include "test_util.h"
+#include "utf8_output_check.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ using vt::Bytes;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;  // no character
 
-uint32_t utf8_to_cp(const Bytes &b) {
-  if (b.size() == 1) return b[0];
-  if (b.size() == 2) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-  if (b.size() == 3)
-    return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-  return kNone;
-}
+using vt::utf8_output::utf8_to_cp;  // all ones, kNone, for no character
 
 // A legal unit, its euc16 code by the reader's rules and its EUC-JP bytes.
 struct Unit {
@@ -118,19 +113,8 @@ std::map<uint16_t, uint32_t> expected_decoding() {
 }
 
 // glibc's EUC-JP reading of the bytes: one code point, or kNone.
-uint32_t glibc_eucjp(iconv_t cd, Bytes in) {
-  unsigned char out[8];
-  char *ip = reinterpret_cast<char *>(in.data());
-  size_t il = in.size();
-  char *op = reinterpret_cast<char *>(out);
-  size_t ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 ||
-      sizeof out - ol != 4) {
-    return kNone;
-  }
-  return static_cast<uint32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                               out[3] << 24);
+uint32_t glibc_eucjp(iconv_t cd, const Bytes &in) {
+  return vt::one_code_point(vt::system_iconv(cd, in), kNone);
 }
 
 // One difference: the module's and glibc's reading of a code. The module's
@@ -152,33 +136,15 @@ std::string show(uint32_t cp) {
 // reading, glibc's reading, the reason.
 std::map<uint16_t, Difference> load_differences() {
   std::map<uint16_t, Difference> out;
-  std::ifstream in(VOK_REFERENCE_DIFFERENCES);
-  EXPECT_TRUE(in) << "cannot open " << VOK_REFERENCE_DIFFERENCES;
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string range, ours, glibc, reason;
-    fields >> range >> ours >> glibc;
-    std::getline(fields, reason);
-    const bool ok = range.rfind("0x", 0) == 0 && !ours.empty() &&
-                    !glibc.empty() &&
-                    reason.find_first_not_of(' ') != std::string::npos;
-    EXPECT_TRUE(ok) << "line " << n << " malformed: " << line;
-    if (!ok) continue;
-    const auto dots = range.find("..");
-    const unsigned long first = std::stoul(range, nullptr, 16);
-    const unsigned long last =
-        dots == std::string::npos
-            ? first
-            : std::stoul(range.substr(dots + 2), nullptr, 16);
+  for (const vt::ListedDifference &d :
+       vt::read_differences(VOK_REFERENCE_DIFFERENCES, "0x")) {
     // A range is a block: every code whose high byte and low byte lie
     // between those of its ends.
-    for (unsigned long hi = first >> 8; hi <= last >> 8; ++hi) {
-      for (unsigned long lo = first & 0xFF; lo <= (last & 0xFF); ++lo) {
+    for (uint32_t hi = d.first >> 8; hi <= d.last >> 8; ++hi) {
+      for (uint32_t lo = d.first & 0xFF; lo <= (d.last & 0xFF); ++lo) {
         const auto e = static_cast<uint16_t>(hi << 8 | lo);
         EXPECT_TRUE(legal_euc16(e)) << "0x" << std::hex << e << " listed";
-        EXPECT_TRUE(out.emplace(e, Difference{ours, glibc}).second)
+        EXPECT_TRUE(out.emplace(e, Difference{d.ours, d.reference}).second)
             << "0x" << std::hex << e << " listed twice";
       }
     }
@@ -286,30 +252,11 @@ TEST(EucToUtf8AllCodes, IllegalUnitsAreRefused) {
   EXPECT_GT(illegal, sample.size() / 2);
 }
 
-// One stream of every legal unit: the same output as unit by unit, the
-// count of codes without mapping as the result, and under the discard
-// policy the same without the U+FFFD.
+// One stream of every legal unit (utf8_output_check.h).
 TEST(EucToUtf8AllCodes, OneStreamOfEveryLegalUnit) {
-  Bytes in, expected, expected_discard;
-  for (const Unit &u : legal_units()) {
-    vt::Descriptor one;
-    const vt::Call c = vt::iconv_call(one.get(), vt::le32({u.w}), 8);
-    const Bytes b = vt::le32({u.w});
-    in.insert(in.end(), b.begin(), b.end());
-    expected.insert(expected.end(), c.out.begin(), c.out.end());
-    if (c.result == 0)
-      expected_discard.insert(expected_discard.end(), c.out.begin(),
-                              c.out.end());
-  }
-  vt::Descriptor cd;
-  const vt::Call all = vt::iconv_call(cd.get(), in, expected.size());
-  EXPECT_EQ(all.result, 2839u);
-  EXPECT_EQ(all.consumed, in.size());
-  EXPECT_TRUE(all.out == expected);
-  vt::Descriptor discard(CONV_NON_IDENTICAL_DISCARD);
-  const vt::Call d = vt::iconv_call(discard.get(), in, expected.size());
-  EXPECT_EQ(d.result, 2839u);
-  EXPECT_TRUE(d.out == expected_discard);
+  std::vector<uint32_t> units;
+  for (const Unit &u : legal_units()) units.push_back(u.w);
+  vt::utf8_output::expect_one_stream_of_every_legal_unit(units, 18022, 2839);
 }
 
 }  // namespace

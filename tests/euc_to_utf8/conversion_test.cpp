@@ -2,34 +2,22 @@
 // code sets, the shared codes, codes without mapping (among them the single
 // bytes 0x80 to 0xFF) under every non-identical policy, illegal units,
 // incomplete tails, hex restoration, room, reset, a stream cut into pieces
-// and the one-shot call.
+// and the one-shot call (the checks of utf8_output_check.h, with this
+// module's units).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host_loop.h"
 #include "test_util.h"
+#include "utf8_output_check.h"
 
 namespace {
 
-using vt::Bytes;
 using vt::kFail;
 using vt::le32;
-
-Bytes utf8(const std::string &s) { return Bytes(s.begin(), s.end()); }
-
-const std::string kFFFD = "\xEF\xBF\xBD";
-
-struct Case {
-  const char *what;
-  int behavior;
-  Bytes in;
-  size_t room;
-  size_t result;  // kFail for -1
-  int err;        // errno after the call, 0 when it must not matter
-  size_t consumed;
-  std::string out;
-};
+using vt::utf8_output::Case;
+using vt::utf8_output::kFFFD;
+using vt::utf8_output::StrCase;
 
 // eucwchar values: code set 1 is 0x30000000 | b << 7 | c, code set 3 is
 // 0x20000000 | b << 7 | c, code set 2 is 0x10000000 | c, with the EUC-JP
@@ -118,84 +106,25 @@ const Case kCases[] = {
      E2BIG, 4, "A"},
 };
 
-TEST(EucToUtf8, Cases) {
-  for (const Case &c : kCases) {
-    SCOPED_TRACE(c.what);
-    vt::Descriptor cd(c.behavior);
-    const vt::Call r = vt::iconv_call(cd.get(), c.in, c.room);
-    EXPECT_EQ(r.result, c.result);
-    if (c.err != 0) {
-      EXPECT_EQ(r.err, c.err);
-    }
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(vt::hex(r.out), vt::hex(utf8(c.out)));
-    EXPECT_TRUE(r.cursors_agree);
-    EXPECT_TRUE(r.tail_untouched);
-  }
-}
+TEST(EucToUtf8, Cases) { vt::utf8_output::expect_cases(kCases); }
 
-// A character that did not fit is converted, and counted once, on the
-// retry; the count is the descriptor's running total.
 TEST(EucToUtf8, RetryAfterFullOutputCountsOnce) {
-  vt::Descriptor cd;
-  EXPECT_EQ(vt::iconv_call(cd.get(), le32({0x85}), 2).result, kFail);
-  EXPECT_EQ(cd->irreversible_count, 0u);
-  const vt::Call r = vt::iconv_call(cd.get(), le32({0x85, 0x300014A1}), 8);
-  EXPECT_EQ(r.result, 2u);
-  EXPECT_EQ(vt::hex(r.out), vt::hex(utf8(kFFFD + kFFFD)));
+  vt::utf8_output::expect_retry_counts_once(0x85, 0x300014A1);
 }
 
 TEST(EucToUtf8, OpenAndResetLeaveUFFFDAsReplacement) {
-  vt::Descriptor cd(CONV_REPLACE_INVALID);
-  EXPECT_EQ(cd->replacement_char, 0xFFFDu);
-  EXPECT_EQ(vt::iconv_call(cd.get(), le32({0x85}), 8).result, 1u);
-  cd->replacement_char = '?';
-  char *null_in = nullptr;
-  size_t n = 0;
-  EXPECT_EQ(_icv_iconv(cd.get(), &null_in, &n, nullptr, nullptr), 0u);
-  EXPECT_EQ(cd->replacement_char, 0xFFFDu);
-  EXPECT_EQ(cd->irreversible_count, 1u);
+  vt::utf8_output::expect_open_and_reset_leave_fffd(CONV_REPLACE_INVALID, 0x85);
 }
 
-// A host that feeds the input in pieces that cut units apart and drains a
-// small output buffer gets the output of one call over the whole input.
-// (A hex notation is restored only when all of it is in one buffer, so the
-// stream holds none.)
 TEST(EucToUtf8, PiecesAndSmallRoomsGiveTheWholeConversion) {
-  const Bytes in = le32({0x30001222, 0x41, 0x10000031, 0x85, 0x20001137,
-                         0x300014A1, 0x100, 0x300016A1});
-  const int behavior = CONV_NON_IDENTICAL_REPLACE_HEX | CONV_ILLEGAL_DISCARD;
-  vt::Descriptor whole(behavior);
-  const vt::StreamOutcome want =
-      vt::drive_stream(whole.get(), in, {in.size()}, 4096);
-  EXPECT_EQ(want.error, 0);
-  EXPECT_EQ(want.irreversible, 2u);
-  EXPECT_EQ(vt::hex(want.out),
-            vt::hex(utf8("\xE3\x81\x82"
-                         "A\xEF\xBD\xB1NI--85NI--00NI--00NI--00\xEF\xBD\x9E"
-                         "NI--A1NI--14NI--00NI--30\xE2\x91\xA0")));
-  for (size_t cut : {1u, 2u, 3u, 5u, 7u}) {
-    for (size_t room : {1u, 2u, 3u, 5u, 23u}) {
-      SCOPED_TRACE(testing::Message() << "cut " << cut << " room " << room);
-      vt::Descriptor d(behavior);
-      const vt::StreamOutcome got =
-          vt::drive_stream(d.get(), in, std::vector<size_t>(64, cut), room);
-      EXPECT_TRUE(got == want);
-      EXPECT_TRUE(got.results_are_counts);
-    }
-  }
+  vt::utf8_output::expect_pieces_give_the_whole(
+      le32({0x30001222, 0x41, 0x10000031, 0x85, 0x20001137, 0x300014A1, 0x100,
+            0x300016A1}),
+      CONV_NON_IDENTICAL_REPLACE_HEX | CONV_ILLEGAL_DISCARD, 2,
+      "\xE3\x81\x82"
+      "A\xEF\xBD\xB1NI--85NI--00NI--00NI--00\xEF\xBD\x9E"
+      "NI--A1NI--14NI--00NI--30\xE2\x91\xA0");
 }
-
-struct StrCase {
-  const char *what;
-  int flags;
-  Bytes in;
-  size_t room;
-  size_t result;
-  int err;
-  size_t inlen_after;
-  std::string out;
-};
 
 const StrCase kStrCases[] = {
     {"NUL ends the string", 0, le32({0x41, 0x00, 0x42}), 16, 0, 0, 8, "A"},
@@ -220,25 +149,6 @@ const StrCase kStrCases[] = {
     {"no room", 0, le32({0x30001222}), 2, kFail, E2BIG, 4, ""},
 };
 
-TEST(EucToUtf8, OneShot) {
-  for (const StrCase &c : kStrCases) {
-    SCOPED_TRACE(c.what);
-    Bytes in = c.in;
-    Bytes out(c.room, 0xEE);
-    size_t inlen = in.size();
-    size_t outlen = out.size();
-    errno = 0;
-    const size_t r =
-        _icv_iconvstr(reinterpret_cast<char *>(in.data()), &inlen,
-                      reinterpret_cast<char *>(out.data()), &outlen, c.flags);
-    EXPECT_EQ(r, c.result);
-    if (c.err != 0) {
-      EXPECT_EQ(errno, c.err);
-    }
-    EXPECT_EQ(inlen, c.inlen_after);
-    out.resize(c.room - outlen);
-    EXPECT_EQ(vt::hex(out), vt::hex(utf8(c.out)));
-  }
-}
+TEST(EucToUtf8, OneShot) { vt::utf8_output::expect_one_shot(kStrCases); }
 
 }  // namespace

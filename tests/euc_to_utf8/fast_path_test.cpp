@@ -35,7 +35,8 @@ TEST(EucToUtf8FastPath, AgreesWithTheReaderPath) {
                 static_cast<uint32_t>(rng() % 0x4000)) ^
                extra;
       }};
-  vt::expect_fast_path_agrees(vok::euc_to_utf8, mix, 20261222);
+  vt::expect_fast_path_agrees(vok::euc_to_utf8::convert, mix, "euc_to_utf8",
+                              20261222);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "euc_target/euc_map.h"
+#include "system_iconv.h"
 #include "test_util.h"
-#include "utf32_to_euc/euc_map.h"
 
 namespace {
 
@@ -83,15 +84,7 @@ uint32_t eucwchar_of(const Bytes &b) {
 
 // glibc's EUC-JP bytes for one code point, empty when it has none.
 Bytes glibc_eucjp(iconv_t cd, uint32_t cp) {
-  Bytes in = vt::le32({cp});
-  unsigned char out[8];
-  char *ip = reinterpret_cast<char *>(in.data());
-  size_t il = in.size();
-  char *op = reinterpret_cast<char *>(out);
-  size_t ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return {};
-  return Bytes(out, out + (sizeof out - ol));
+  return vt::system_iconv(cd, vt::le32({cp}));
 }
 
 const char kProse[] =

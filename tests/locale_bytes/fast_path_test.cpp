@@ -10,16 +10,8 @@
 #include <random>
 
 #include "fast_path_diff.h"
-
-#if VOK_LOCALE_WAY == 0
-#include "pck_bytes_to_wchar/conversion.h"
-#elif VOK_LOCALE_WAY == 1
-#include "pck_wchar_to_bytes/conversion.h"
-#elif VOK_LOCALE_WAY == 2
-#include "euc_bytes_to_wchar/conversion.h"
-#else
-#include "euc_wchar_to_bytes/conversion.h"
-#endif
+#include "kernel_report.h"
+#include "locale_seam.h"
 
 namespace {
 
@@ -31,6 +23,8 @@ using vt::Bytes;
 // is the bytes of one character of ASCII.
 void streams_agree(vt::Conversion convert, const std::vector<Bytes> &pieces,
                    size_t width, uint32_t seed) {
+  ASSERT_TRUE(vt::kernel_report::record_paths(kKernelSet, seam::path_available))
+      << kKernelSet << " is not registered in kernel_report.h";
   std::mt19937 rng(seed);
   for (int iter = 0; iter < 6000; ++iter) {
     Bytes input;
@@ -79,7 +73,7 @@ void streams_agree(vt::Conversion convert, const std::vector<Bytes> &pieces,
 
 #if VOK_LOCALE_WAY == 0
 TEST(LocaleFastPath, PckBytesToWchar) {
-  streams_agree(vok::pck_bytes_to_wchar,
+  streams_agree(seam::convert,
                 {{0x82, 0xA0},
                  {0x88, 0x9F},
                  {0xB1},
@@ -105,16 +99,16 @@ TEST(LocaleFastPath, PckWcharToBytes) {
        0xFFFFFFFF, 'I',    'L',    'N',  '-',    '4',    'A',    0x00},
       {0x41, 0x7E, 0x20, 0x0260, 0xB1, 0x2FBD, 0x0700, 0x3C79},
       [](std::mt19937 &rng) { return static_cast<uint32_t>(rng() % 0x3D00); }};
-  vt::expect_fast_path_agrees(vok::pck_wchar_to_bytes, mix, 20261222);
+  vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261222);
   streams_agree(
-      vok::pck_wchar_to_bytes,
+      seam::convert,
       {vt::le32({0x0260, 0x2CBD, 0xB1}), vt::le32({0x80}), vt::le32({0}),
        vt::wide("NI--4A"), vt::wide("IL--82"), vt::wide("IN")},
       4, 20261225);
 }
 #elif VOK_LOCALE_WAY == 2
 TEST(LocaleFastPath, EucBytesToWchar) {
-  streams_agree(vok::euc_bytes_to_wchar,
+  streams_agree(seam::convert,
                 {{0xA4, 0xA2},
                  {0xB0, 0xA1},
                  {0x8E, 0xB1},
@@ -145,8 +139,8 @@ TEST(LocaleFastPath, EucWcharToBytes) {
         const uint32_t tags[] = {0, 0x10000000, 0x20000000, 0x30000000};
         return tags[rng() % 4] | static_cast<uint32_t>(rng() % 0x4000);
       }};
-  vt::expect_fast_path_agrees(vok::euc_wchar_to_bytes, mix, 20261224);
-  streams_agree(vok::euc_wchar_to_bytes,
+  vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261224);
+  streams_agree(seam::convert,
                 {vt::le32({0x30001222, 0x10000031, 0x20001137}),
                  vt::le32({0x8E, 0x100}), vt::le32({0x00200000}),
                  vt::wide("NI--4A"), vt::wide("IL--8E"), vt::wide("IN")},

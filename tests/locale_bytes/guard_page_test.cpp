@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "guard_page_sweep.h"
+#include "kernel_report.h"
+#include "locale_seam.h"
 #include "test_util.h"
 
 namespace {
@@ -65,9 +67,19 @@ Bytes stream() {
   return b;
 }
 
+// Every kernel this build and CPU offer, through the module's seam.
 TEST(LocaleGuardPages, InputAndOutputEndAtFaultingPages) {
-  vt::sweep_guard_pages(stream());
-  SUCCEED();
+  const Bytes all = stream();
+  for (const vok::Path path : vok::kKernelPaths) {
+    if (!seam::path_available(path)) continue;
+    SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(path));
+    vt::sweep_guard_pages_with(all, [path](icv_state *cd, char **ip, size_t *il,
+                                           char **op, size_t *ol) {
+      return seam::convert(cd, ip, il, op, ol, path);
+    });
+  }
+  EXPECT_TRUE(
+      vt::kernel_report::record_paths(kKernelSet, seam::path_available));
 }
 
 }  // namespace

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "internal.h"
-#include "module/pck_map.h"
+#include "pck_target/pck_map.h"
+#include "reference_differences.h"
 #include "vok_pckwchar.h"
 
 namespace {
@@ -40,29 +39,12 @@ std::string show(Code c) {
 
 std::map<uint32_t, Expected> load_differences() {
   std::map<uint32_t, Expected> out;
-  std::ifstream in(VOK_REFERENCE_DIFFERENCES);
-  EXPECT_TRUE(in) << "cannot open " << VOK_REFERENCE_DIFFERENCES;
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string range, ours, reference, reason;
-    fields >> range >> ours >> reference;
-    std::getline(fields, reason);
-    const bool ok = range.rfind("U+", 0) == 0 && !ours.empty() &&
-                    !reference.empty() &&
-                    reason.find_first_not_of(' ') != std::string::npos;
-    EXPECT_TRUE(ok) << "line " << n << " malformed: " << line;
-    if (!ok) continue;
-    const auto dots = range.find("..");
-    const uint32_t first = std::stoul(range.substr(2), nullptr, 16);
-    const uint32_t last = dots == std::string::npos
-                              ? first
-                              : std::stoul(range.substr(dots + 4), nullptr, 16);
-    for (uint32_t u = first; u <= last; ++u) {
-      EXPECT_TRUE(
-          out.emplace(u, Expected{parse_code(ours), parse_code(reference), n})
-              .second)
+  for (const vt::ListedDifference &d :
+       vt::read_differences(VOK_REFERENCE_DIFFERENCES, "U+")) {
+    for (uint32_t u = d.first; u <= d.last; ++u) {
+      EXPECT_TRUE(out.emplace(u, Expected{parse_code(d.ours),
+                                          parse_code(d.reference), d.line})
+                      .second)
           << "U+" << std::hex << u << " listed twice";
     }
   }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "internal.h"
-#include "module/pck_map.h"
+#include "pck_target/pck_map.h"
 #include "vok_pckwchar.h"
 
 namespace {

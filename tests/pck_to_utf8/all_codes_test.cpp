@@ -9,8 +9,11 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "system_iconv.h"
 #include "test_util.h"
+#include "utf8_output_check.h"
 #include "vok_pckwchar.h"
 
 namespace {
@@ -23,14 +26,6 @@ struct Decoded {
   size_t count = 0;
 };
 
-uint32_t utf8_to_cp(const Bytes &b) {
-  if (b.size() == 1) return b[0];
-  if (b.size() == 2) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-  if (b.size() == 3)
-    return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-  return 0xFFFFFFFFu;
-}
-
 Decoded decode_unit(uint32_t w) {
   vt::Descriptor cd;
   const vt::Call c = vt::iconv_call(cd.get(), vt::le32({w}), 8);
@@ -41,7 +36,7 @@ Decoded decode_unit(uint32_t w) {
     return d;
   }
   d.legal = true;
-  d.cp = utf8_to_cp(c.out);
+  d.cp = vt::utf8_output::utf8_to_cp(c.out);
   d.count = c.result;
   EXPECT_EQ(c.consumed, 4u);
   return d;
@@ -56,17 +51,7 @@ Bytes sjis_bytes(uint32_t w) {
 
 // glibc's CP932 reading of a code: its code point, or 0 when it has none.
 uint32_t cp932(iconv_t cd, uint32_t w) {
-  Bytes in = sjis_bytes(w);
-  unsigned char out[8];
-  char *ip = reinterpret_cast<char *>(in.data());
-  size_t il = in.size();
-  char *op = reinterpret_cast<char *>(out);
-  size_t ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return 0;
-  if (sizeof out - ol != 4) return 0;
-  return static_cast<uint32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                               out[3] << 24);
+  return vt::one_code_point(vt::system_iconv(cd, sjis_bytes(w)), 0);
 }
 
 // Where the module reads a code differently from glibc's CP932, by
@@ -149,31 +134,11 @@ TEST(PckToUtf8AllCodes, EveryValueAgainstCp932AndTheForwardModule) {
   EXPECT_EQ(differences, kCp932Differences);
 }
 
-// One stream of every value: the same output as unit by unit, the count of
-// codes without mapping as the result, and under the discard policy the
-// same without the U+FFFD.
+// One stream of every legal value (utf8_output_check.h).
 TEST(PckToUtf8AllCodes, OneStreamOfEveryLegalValue) {
-  Bytes in, expected, expected_discard;
-  for (uint32_t w = 0; w <= 0x3C79; ++w) {
-    vt::Descriptor one;
-    const vt::Call c = vt::iconv_call(one.get(), vt::le32({w}), 8);
-    if (c.result == vt::kFail) continue;
-    const Bytes u = vt::le32({w});
-    in.insert(in.end(), u.begin(), u.end());
-    expected.insert(expected.end(), c.out.begin(), c.out.end());
-    if (c.result == 0)
-      expected_discard.insert(expected_discard.end(), c.out.begin(),
-                              c.out.end());
-  }
-  vt::Descriptor cd;
-  const vt::Call all = vt::iconv_call(cd.get(), in, expected.size());
-  EXPECT_EQ(all.result, 1676u);
-  EXPECT_EQ(all.consumed, in.size());
-  EXPECT_TRUE(all.out == expected);
-  vt::Descriptor discard(CONV_NON_IDENTICAL_DISCARD);
-  const vt::Call d = vt::iconv_call(discard.get(), in, expected.size());
-  EXPECT_EQ(d.result, 1676u);
-  EXPECT_TRUE(d.out == expected_discard);
+  std::vector<uint32_t> values;
+  for (uint32_t w = 0; w <= 0x3C79; ++w) values.push_back(w);
+  vt::utf8_output::expect_one_stream_of_every_legal_unit(values, 11471, 1676);
 }
 
 }  // namespace

@@ -1,33 +1,22 @@
 // The wchar_t-PCK to UTF-8 module through its exported entry points: the
 // character classes, codes without mapping under every non-identical
-// policy, illegal units, incomplete tails, hex restoration, room, reset and
-// the one-shot call.
+// policy, illegal units, incomplete tails, hex restoration, room, reset, a
+// stream cut into pieces and the one-shot call (the checks of
+// utf8_output_check.h, with this module's units).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "test_util.h"
+#include "utf8_output_check.h"
 
 namespace {
 
-using vt::Bytes;
 using vt::kFail;
 using vt::le32;
-
-Bytes utf8(const std::string &s) { return Bytes(s.begin(), s.end()); }
-
-const std::string kFFFD = "\xEF\xBF\xBD";
-
-struct Case {
-  const char *what;
-  int behavior;
-  Bytes in;
-  size_t room;
-  size_t result;  // kFail for -1
-  int err;        // errno after the call, 0 when it must not matter
-  size_t consumed;
-  std::string out;
-};
+using vt::utf8_output::Case;
+using vt::utf8_output::kFFFD;
+using vt::utf8_output::StrCase;
 
 // pckwchar values used below: 0x0260 is Shift_JIS 0x82A0 (U+3042), 0x0500
 // is 0x8540 (a legal code without a character), 0x2CBD is 0xED40 (an IBM
@@ -88,58 +77,25 @@ const Case kCases[] = {
      E2BIG, 4, "A"},
 };
 
-TEST(PckToUtf8, Cases) {
-  for (const Case &c : kCases) {
-    SCOPED_TRACE(c.what);
-    vt::Descriptor cd(c.behavior);
-    const vt::Call r = vt::iconv_call(cd.get(), c.in, c.room);
-    EXPECT_EQ(r.result, c.result);
-    if (c.err != 0) {
-      EXPECT_EQ(r.err, c.err);
-    }
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(vt::hex(r.out), vt::hex(utf8(c.out)));
-    EXPECT_TRUE(r.cursors_agree);
-    EXPECT_TRUE(r.tail_untouched);
-  }
-}
+TEST(PckToUtf8, Cases) { vt::utf8_output::expect_cases(kCases); }
 
-// A character that did not fit is converted, and counted once, on the
-// retry; the count is the descriptor's running total.
 TEST(PckToUtf8, RetryAfterFullOutputCountsOnce) {
-  vt::Descriptor cd;
-  EXPECT_EQ(vt::iconv_call(cd.get(), le32({0x0500}), 2).result, kFail);
-  EXPECT_EQ(cd->irreversible_count, 0u);
-  const vt::Call r = vt::iconv_call(cd.get(), le32({0x0500, 0x0500}), 8);
-  EXPECT_EQ(r.result, 2u);
-  EXPECT_EQ(vt::hex(r.out), vt::hex(utf8(kFFFD + kFFFD)));
+  vt::utf8_output::expect_retry_counts_once(0x0500, 0x0500);
 }
 
 TEST(PckToUtf8, OpenAndResetLeaveUFFFDAsReplacement) {
-  vt::Descriptor cd(CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX);
-  EXPECT_EQ(cd->replacement_char, 0xFFFDu);
-  EXPECT_EQ(cd->behavior, static_cast<uint32_t>(CONV_REPLACE_INVALID |
-                                                CONV_ILLEGAL_REPLACE_HEX));
-  EXPECT_EQ(vt::iconv_call(cd.get(), le32({0x0500}), 8).result, 1u);
-  cd->replacement_char = '?';
-  char *null_in = nullptr;
-  size_t n = 0;
-  EXPECT_EQ(_icv_iconv(cd.get(), &null_in, &n, nullptr, nullptr), 0u);
-  EXPECT_EQ(cd->replacement_char, 0xFFFDu);
-  EXPECT_EQ(cd->irreversible_count, 1u);
-  EXPECT_EQ(vt::iconv_call(cd.get(), Bytes{}, 8).result, 1u);
+  vt::utf8_output::expect_open_and_reset_leave_fffd(
+      CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX, 0x0500);
 }
 
-struct StrCase {
-  const char *what;
-  int flags;
-  Bytes in;
-  size_t room;
-  size_t result;
-  int err;
-  size_t inlen_after;
-  std::string out;
-};
+TEST(PckToUtf8, PiecesAndSmallRoomsGiveTheWholeConversion) {
+  vt::utf8_output::expect_pieces_give_the_whole(
+      le32({0x0260, 0x41, 0xB1, 0x0500, 0x39D2, 0x0500, 0x80, 0x0750}),
+      CONV_NON_IDENTICAL_REPLACE_HEX | CONV_ILLEGAL_DISCARD, 2,
+      "\xE3\x81\x82"
+      "A\xEF\xBD\xB1NI--00NI--05NI--00NI--00\xC2\xA6"
+      "NI--00NI--05NI--00NI--00\xE2\x89\x92");
+}
 
 const StrCase kStrCases[] = {
     {"NUL ends the string", 0, le32({0x41, 0x00, 0x42}), 16, 0, 0, 8, "A"},
@@ -161,25 +117,6 @@ const StrCase kStrCases[] = {
     {"no room", 0, le32({0x0260}), 2, kFail, E2BIG, 4, ""},
 };
 
-TEST(PckToUtf8, OneShot) {
-  for (const StrCase &c : kStrCases) {
-    SCOPED_TRACE(c.what);
-    Bytes in = c.in;
-    Bytes out(c.room, 0xEE);
-    size_t inlen = in.size();
-    size_t outlen = out.size();
-    errno = 0;
-    const size_t r =
-        _icv_iconvstr(reinterpret_cast<char *>(in.data()), &inlen,
-                      reinterpret_cast<char *>(out.data()), &outlen, c.flags);
-    EXPECT_EQ(r, c.result);
-    if (c.err != 0) {
-      EXPECT_EQ(errno, c.err);
-    }
-    EXPECT_EQ(inlen, c.inlen_after);
-    out.resize(c.room - outlen);
-    EXPECT_EQ(vt::hex(out), vt::hex(utf8(c.out)));
-  }
-}
+TEST(PckToUtf8, OneShot) { vt::utf8_output::expect_one_shot(kStrCases); }
 
 }  // namespace

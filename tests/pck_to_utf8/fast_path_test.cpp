@@ -19,7 +19,8 @@ TEST(PckToUtf8FastPath, AgreesWithTheReaderPath) {
       {0x41, 0x7E, 0x0260, 0x0700, 0x39D2, 0x0121, 0xB1, 0x2FBD, 0x0390,
        0x2CBD},
       [](std::mt19937 &rng) { return static_cast<uint32_t>(rng() % 0x3C80); }};
-  vt::expect_fast_path_agrees(vok::pck_to_utf8, mix, 20261221);
+  vt::expect_fast_path_agrees(vok::pck_to_utf8::convert, mix, "pck_to_utf8",
+                              20261221);
 }
 
 }  // namespace

@@ -5,36 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "guard_page_sweep.h"
-#include "test_util.h"
 
 namespace {
 
-using vt::Bytes;
-
-Bytes stream() {
-  Bytes b;
-  for (int i = 0; i < 300; ++i) {
-    const uint32_t units[] = {0x41,   0x0260, 0xB1, 0x0500, 0x80,
-                              0x39D2, 0x2CBD, 'I',  'L',    '-'};
-    const Bytes u = vt::le32({units[(i * 7) % 10]});
-    b.insert(b.end(), u.begin(), u.end());
-  }
-  const uint32_t mapped[] = {0x41, 0x0260, 0xB1, 0x39D2, 0x2CBD};
-  auto run = [&](int units) {
-    for (int i = 0; i < units; ++i) {
-      const Bytes u = vt::le32({mapped[i % 5]});
-      b.insert(b.end(), u.begin(), u.end());
-    }
-  };
-  run(100);
-  const Bytes n = vt::wide("IL--4A");
-  b.insert(b.end(), n.begin(), n.end());
-  run(37);
-  return b;
-}
-
 TEST(PckToUtf8GuardPages, InputAndOutputEndAtFaultingPages) {
-  vt::sweep_guard_pages(stream());
+  const uint32_t units[] = {0x41,   0x0260, 0xB1, 0x0500, 0x80,
+                            0x39D2, 0x2CBD, 'I',  'L',    '-'};
+  const uint32_t mapped[] = {0x41, 0x0260, 0xB1, 0x39D2, 0x2CBD};
+  vt::sweep_guard_pages(vt::sweep_stream(units, mapped));
   SUCCEED();
 }
 

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "fast_path_check.h"
 #include "guard.h"
 #include "test_util.h"
+#include "utf32_to_pck/conversion.h"
 
 namespace {
 
@@ -124,10 +126,11 @@ TEST(GuardPage, Iconvstr) {
 
 // Long runs of ordinary characters take the block-wise fast path, with
 // streaming stores for the spans of ASCII once a run is long enough (and
-// its output aligned, as for kBig - 1 units). Input and output end at a
-// guard page; lengths fall on and around block boundaries, the room is
-// exact or a few bytes short, and the run ends in a character that stops
-// the blocks. The output must equal what small calls produce.
+// its output aligned, as for kBig - 1 units), in every kernel this build
+// and CPU have. Input and output end at a guard page; lengths fall on and
+// around block boundaries, the room is exact or a few bytes short, and the
+// run ends in a character that stops the blocks. The output must equal what
+// small calls produce.
 TEST(GuardPage, LongRuns) {
   const size_t kBig = (size_t{1} << 19) + 13;  // units, past the stream limit
   GuardedPage in_page((kBig * 4 + 8191) / 4096 + 1);
@@ -160,36 +163,42 @@ TEST(GuardPage, LongRuns) {
   for (size_t n = 0; n <= 40; ++n) lengths.push_back(n);
   lengths.push_back(kBig - 1);
   lengths.push_back(kBig);
-  for (size_t units : lengths) {
-    for (uint32_t last : {0u, 0x1F600u, 0xD800u, 0x49u}) {
-      Bytes in(text.begin(), text.begin() + static_cast<long>(units * 4));
-      if (last != 0) in = cat(in, le32({last}));
-      for (int behavior : {0, IL_HEX, NI_RESTORE}) {
-        vt::Descriptor ample(behavior);
-        const size_t needed = [&] {
-          char *ip = reinterpret_cast<char *>(in_page.place_at_end(in));
-          char *op = reinterpret_cast<char *>(out_page.start());
-          size_t inleft = in.size();
-          size_t outleft = out_page.size();
-          _icv_iconv(ample.get(), &ip, &inleft, &op, &outleft);
-          return out_page.size() - outleft;
-        }();
-        ASSERT_GE(needed, units * 4);
-        ASSERT_TRUE(std::equal(out_page.start(), out_page.start() + units * 4,
-                               expected.begin()))
-            << units << " units";
-        for (size_t room = needed > 5 ? needed - 5 : 0; room <= needed;
-             ++room) {
-          vt::Descriptor d(behavior);
-          char *ip = reinterpret_cast<char *>(in_page.place_at_end(in));
-          char *op = reinterpret_cast<char *>(out_page.end() - room);
-          size_t inleft = in.size();
-          size_t outleft = room;
-          _icv_iconv(d.get(), &ip, &inleft, &op, &outleft);
-          // Short of room, every whole character before the last fits.
-          EXPECT_EQ(room - outleft,
-                    room < needed ? std::min(room / 4, units) * 4 : needed)
-              << units << " units, last " << last << ", room " << room;
+  for (const vok::Path path : vt::fast_path::kernels(
+           vok::utf32_to_pck::path_available, "utf32_to_pck")) {
+    SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(path));
+    for (size_t units : lengths) {
+      for (uint32_t last : {0u, 0x1F600u, 0xD800u, 0x49u}) {
+        Bytes in(text.begin(), text.begin() + static_cast<long>(units * 4));
+        if (last != 0) in = cat(in, le32({last}));
+        for (int behavior : {0, IL_HEX, NI_RESTORE}) {
+          vt::Descriptor ample(behavior);
+          const size_t needed = [&] {
+            char *ip = reinterpret_cast<char *>(in_page.place_at_end(in));
+            char *op = reinterpret_cast<char *>(out_page.start());
+            size_t inleft = in.size();
+            size_t outleft = out_page.size();
+            vok::utf32_to_pck::convert(ample.get(), &ip, &inleft, &op, &outleft,
+                                       path);
+            return out_page.size() - outleft;
+          }();
+          ASSERT_GE(needed, units * 4);
+          ASSERT_TRUE(std::equal(out_page.start(), out_page.start() + units * 4,
+                                 expected.begin()))
+              << units << " units";
+          for (size_t room = needed > 5 ? needed - 5 : 0; room <= needed;
+               ++room) {
+            vt::Descriptor d(behavior);
+            char *ip = reinterpret_cast<char *>(in_page.place_at_end(in));
+            char *op = reinterpret_cast<char *>(out_page.end() - room);
+            size_t inleft = in.size();
+            size_t outleft = room;
+            vok::utf32_to_pck::convert(d.get(), &ip, &inleft, &op, &outleft,
+                                       path);
+            // Short of room, every whole character before the last fits.
+            EXPECT_EQ(room - outleft,
+                      room < needed ? std::min(room / 4, units) * 4 : needed)
+                << units << " units, last " << last << ", room " << room;
+          }
         }
       }
     }

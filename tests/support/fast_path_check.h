@@ -4,7 +4,8 @@
 // character-by-character path and through every kernel the build and CPU
 // have, in lockstep, and every observable of every call must agree. The
 // kernels also run with their buffers against inaccessible pages. Each
-// forward module runs these checks on its own conversion seam.
+// forward module runs these checks on its own conversion seam, naming its
+// kernel set, and each check reports the kernels it ran (kernel_report.h).
 #ifndef VOK_FAST_PATH_CHECK_H
 #define VOK_FAST_PATH_CHECK_H
 
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "../robust/guard.h"
+#include "common/path.h"
 #include "internal.h"
+#include "kernel_report.h"
 #include "test_util.h"
 
 namespace vt::fast_path {
@@ -39,8 +42,11 @@ struct Observed {
 };
 
 // Every kernel this build can run on this CPU (the scalar-only build has
-// the portable one alone).
-inline std::vector<vok::Path> kernels(Available available) {
+// the portable one alone), reported as the kernels of `kernel_set` that ran.
+inline std::vector<vok::Path> kernels(Available available,
+                                      const char *kernel_set) {
+  EXPECT_TRUE(kernel_report::record_paths(kernel_set, available))
+      << kernel_set << " is not registered in kernel_report.h";
   std::vector<vok::Path> k;
   for (vok::Path p : vok::kKernelPaths) {
     if (available(p)) k.push_back(p);
@@ -143,8 +149,9 @@ inline Bytes random_stream(std::mt19937 &rng, bool big_endian) {
 // Random streams of every kind of unit, every behaviour bit, both byte
 // orders, string mode, random cuts, rooms and resets: every call in
 // lockstep on one descriptor per path.
-inline void same_observables(Convert convert, Available available) {
-  const std::vector<vok::Path> paths = kernels(available);
+inline void same_observables(Convert convert, Available available,
+                             const char *kernel_set) {
+  const std::vector<vok::Path> paths = kernels(available, kernel_set);
   std::mt19937 rng(20261220);
   size_t calls = 0;
   for (int stream = 0; stream < 3000; ++stream) {
@@ -208,7 +215,8 @@ inline void same_observables(Convert convert, Available available) {
 // loop that skips the unit a call fails at. Each kernel must make the same
 // calls come out as the character-by-character path, under the settings
 // that change what stops a kernel.
-inline void every_bmp_value(Convert convert, Available available) {
+inline void every_bmp_value(Convert convert, Available available,
+                            const char *kernel_set) {
   std::vector<uint32_t> units;
   for (uint32_t u = 0; u < 0x10000; ++u) {
     // Runs of 40 consecutive values, the runs taken in a scrambled order.
@@ -233,7 +241,7 @@ inline void every_bmp_value(Convert convert, Available available) {
                               {CONV_IGNORE_NULL, 1},
                               {CONV_ILLEGAL_RESTORE_HEX, 0}};
   for (const Setting &st : settings) {
-    for (vok::Path path : kernels(available)) {
+    for (vok::Path path : kernels(available, kernel_set)) {
       SCOPED_TRACE(testing::Message()
                    << "kernel " << static_cast<int>(path) << " behavior "
                    << st.behavior << " string mode " << st.string_mode);
@@ -262,14 +270,15 @@ inline void every_bmp_value(Convert convert, Available available) {
 // inaccessible page, and its output room exact or short: ASCII chunks,
 // lookup blocks and the tails of every length, ending in a unit that stops
 // the kernel or not.
-inline void stay_inside_buffers(Convert convert, Available available) {
+inline void stay_inside_buffers(Convert convert, Available available,
+                                const char *kernel_set) {
   robust::GuardedPage in_page, out_page;
   const uint32_t texts[][8] = {
       {0x41, 0x7E, 0x20, 0x30, 0x61, 0x5A, 0x2E, 0x0A},              // ASCII
       {0x3042, 0x41, 0x4E00, 0xFF61, 0x2116, 0xE000, 0x7E, 0x5B57},  // text
       {0x3042, 0xFF5E, 0x20AC, 0x41, 0x4E00, 0x1F600, 0x41, 0x42},   // '?'
   };
-  for (vok::Path path : kernels(available)) {
+  for (vok::Path path : kernels(available, kernel_set)) {
     for (const auto &text : texts) {
       for (size_t units = 0; units <= 100; ++units) {
         for (uint32_t last : {0x41u, 0u, 0xD800u, 0x49u}) {
@@ -320,7 +329,8 @@ inline void stay_inside_buffers(Convert convert, Available available) {
 // before that boundary, in the first chunk, in the middle and near the end.
 // Spans of ASCII alternate with spans of other text. Every kernel must give
 // what the character-by-character path gives, tail of the buffer included.
-inline void long_runs_stop_exactly(Convert convert, Available available) {
+inline void long_runs_stop_exactly(Convert convert, Available available,
+                                   const char *kernel_set) {
   constexpr size_t kUnits = (size_t{1} << 19) + 300;
   const uint32_t text[] = {0x3042, 0x4E00, 0xFF61, 0x30A2, 0x5B57, 0x2116};
   std::vector<uint32_t> units(kUnits);
@@ -339,7 +349,7 @@ inline void long_runs_stop_exactly(Convert convert, Available available) {
   std::vector<unsigned char> buffer(kUnits * 4 + 64);
   unsigned char *const aligned =
       buffer.data() + ((0 - reinterpret_cast<uintptr_t>(buffer.data())) & 31);
-  for (vok::Path path : kernels(available)) {
+  for (vok::Path path : kernels(available, kernel_set)) {
     for (const Stop &stop : stops) {
       for (size_t place : places) {
         Bytes in;

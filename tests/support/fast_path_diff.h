@@ -2,7 +2,9 @@
 // against its unit-by-unit path through the shared reader: random streams
 // of every kind of unit, every behaviour bit, string mode, random rooms and
 // input cuts. Every observable must agree: result, errno after a failure,
-// the four cursors, the whole output buffer and the count.
+// the four cursors, the whole output buffer and the count. The fast path has
+// one kernel, the portable one, reported as the kernel of the module's set
+// that ran (kernel_report.h).
 #ifndef VOK_TEST_FAST_PATH_DIFF_H
 #define VOK_TEST_FAST_PATH_DIFF_H
 
@@ -13,13 +15,15 @@
 #include <random>
 #include <vector>
 
+#include "common/path.h"
+#include "kernel_report.h"
 #include "test_util.h"
 
 namespace vt {
 
-// The conversion behind a module's _icv_iconv, with the fast path on or off.
-using Conversion = size_t (*)(icv_state *cd, char **inbuf, size_t *inbytesleft,
-                              char **outbuf, size_t *outbytesleft, bool fast);
+// The conversion behind a module's _icv_iconv, with the path as an argument
+// (its seam); fast takes the best path, else the unit-by-unit one.
+using Conversion = vok::Convert *;
 
 // What the streams are made of: units of every kind (mapped, without
 // mapping, illegal, notation letters, NUL), the mapped units of one, two
@@ -52,7 +56,8 @@ inline Outcome run_conversion(Conversion convert, const Bytes &input,
   size_t ol = room;
   errno = 0;
   Outcome o{};
-  o.result = convert(cd.get(), &ip, &il, &op, &ol, fast);
+  o.result = convert(cd.get(), &ip, &il, &op, &ol,
+                     fast ? vok::Path::kBest : vok::Path::kCharacters);
   o.err = o.result == kFail ? errno : 0;
   o.inleft = il;
   o.outleft = ol;
@@ -64,7 +69,10 @@ inline Outcome run_conversion(Conversion convert, const Bytes &input,
 }
 
 inline void expect_fast_path_agrees(Conversion convert, const UnitMix &mix,
-                                    uint32_t seed, int iterations = 4000) {
+                                    const char *kernel_set, uint32_t seed,
+                                    int iterations = 4000) {
+  ASSERT_TRUE(kernel_report::record(kernel_set, {"scalar"}))
+      << kernel_set << " is not registered in kernel_report.h";
   std::mt19937 rng(seed);
   for (int iter = 0; iter < iterations; ++iter) {
     Bytes input;

@@ -9,6 +9,7 @@
 #define VOK_TEST_GUARD_PAGE_SWEEP_H
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "../robust/guard.h"
@@ -16,7 +17,10 @@
 
 namespace vt {
 
-inline void sweep_guard_pages(const Bytes &all) {
+// `iconv` is the conversion the host loop calls (the module's _icv_iconv,
+// or its seam on one kernel path).
+template <class Iconv>
+void sweep_guard_pages_with(const Bytes &all, Iconv iconv) {
   const int behaviors[] = {
       0, CONV_ILLEGAL_DISCARD | CONV_NON_IDENTICAL_DISCARD,
       CONV_ILLEGAL_REPLACE_HEX | CONV_NON_IDENTICAL_REPLACE_HEX |
@@ -39,7 +43,7 @@ inline void sweep_guard_pages(const Bytes &all) {
         for (int calls = 0; calls < 10000 && il > 0; ++calls) {
           char *op = reinterpret_cast<char *>(out_page.end() - room);
           size_t ol = room;
-          const size_t r = _icv_iconv(cd.get(), &ip, &il, &op, &ol);
+          const size_t r = iconv(cd.get(), &ip, &il, &op, &ol);
           if (r != kFail || errno != E2BIG || room == 0) break;
         }
       }
@@ -53,6 +57,34 @@ inline void sweep_guard_pages(const Bytes &all) {
       }
     }
   }
+}
+
+inline void sweep_guard_pages(const Bytes &all) {
+  sweep_guard_pages_with(all, _icv_iconv);
+}
+
+// The stream a wide-character to UTF-8 module sweeps: 300 units cycling
+// through `units` (every kind the module tells apart), then runs of the
+// mapped units long enough for the fast path's blocks around a notation, so
+// that a block or a tail meets the end.
+inline Bytes sweep_stream(const uint32_t (&units)[10],
+                          const uint32_t (&mapped)[5]) {
+  Bytes b;
+  for (int i = 0; i < 300; ++i) {
+    const Bytes u = le32({units[(i * 7) % 10]});
+    b.insert(b.end(), u.begin(), u.end());
+  }
+  auto run = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const Bytes u = le32({mapped[i % 5]});
+      b.insert(b.end(), u.begin(), u.end());
+    }
+  };
+  run(100);
+  const Bytes n = wide("IL--4A");
+  b.insert(b.end(), n.begin(), n.end());
+  run(37);
+  return b;
 }
 
 }  // namespace vt

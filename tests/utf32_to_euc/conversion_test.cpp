@@ -11,8 +11,8 @@
 
 #include "host_loop.h"
 #include "test_util.h"
-#include "utf32_input/ucs2_to_euc16.h"
 #include "vok_iconv.h"
+#include "wchar_output/ucs2_to_euc16.h"
 
 namespace {
 

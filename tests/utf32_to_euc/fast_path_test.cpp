@@ -9,24 +9,30 @@
 namespace {
 
 TEST(EucFastPath, SameObservablesAsTheCharacterByCharacterPath) {
-  vt::fast_path::same_observables(vok::euc_convert, vok::euc_path_available);
+  vt::fast_path::same_observables(vok::utf32_to_euc::convert,
+                                  vok::utf32_to_euc::path_available,
+                                  "utf32_to_euc");
 }
 
 TEST(EucFastPath, EveryBmpValueInEveryKernel) {
-  vt::fast_path::every_bmp_value(vok::euc_convert, vok::euc_path_available);
+  vt::fast_path::every_bmp_value(vok::utf32_to_euc::convert,
+                                 vok::utf32_to_euc::path_available,
+                                 "utf32_to_euc");
 }
 
 TEST(EucFastPath, KernelsStayInsideTheirBuffers) {
-  vt::fast_path::stay_inside_buffers(vok::euc_convert, vok::euc_path_available);
+  vt::fast_path::stay_inside_buffers(vok::utf32_to_euc::convert,
+                                     vok::utf32_to_euc::path_available,
+                                     "utf32_to_euc");
 }
 
 // The portable kernel is the best this module has, on every CPU.
 TEST(EucFastPath, OnlyThePortableKernel) {
-  EXPECT_TRUE(vok::euc_path_available(vok::Path::kCharacters));
-  EXPECT_TRUE(vok::euc_path_available(vok::Path::kScalar));
-  EXPECT_TRUE(vok::euc_path_available(vok::Path::kBest));
-  EXPECT_FALSE(vok::euc_path_available(vok::Path::kAvx2));
-  EXPECT_FALSE(vok::euc_path_available(vok::Path::kAvx512));
+  EXPECT_TRUE(vok::utf32_to_euc::path_available(vok::Path::kCharacters));
+  EXPECT_TRUE(vok::utf32_to_euc::path_available(vok::Path::kScalar));
+  EXPECT_TRUE(vok::utf32_to_euc::path_available(vok::Path::kBest));
+  EXPECT_FALSE(vok::utf32_to_euc::path_available(vok::Path::kAvx2));
+  EXPECT_FALSE(vok::utf32_to_euc::path_available(vok::Path::kAvx512));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "euc_target/euc_map.h"
 #include "internal.h"
-#include "module/pck_map.h"
-#include "utf32_to_euc/euc_map.h"
+#include "pck_target/pck_map.h"
 #include "vok_iconv.h"
 
 namespace {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# icvconv -l lists conversions through the decoder stage and the chain
+# between the two wide-character forms, and every conversion it lists
+# converts "Aあ" (both ways through the family's forms exactly, through the
+# system's encodings back to the same text where the encoding holds it).
+#   list_test.sh ICVCONV ICONV
+set -uo pipefail
+icvconv=$1 iconv=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+bad() { echo "FAIL  $*"; fail=1; }
+
+list=$("$icvconv" -l) || { echo "icvconv -l failed"; exit 1; }
+verbose=$("$icvconv" -l -v)
+for want in "UTF-8 -> wchar_t-PCK" "SHIFT_JIS -> wchar_t-eucJP" \
+  "wchar_t-PCK -> EUC-JP" "wchar_t-PCK -> wchar_t-eucJP" \
+  "wchar_t-eucJP -> wchar_t-PCK"; do
+  grep -qxF "$want" <<<"$list" || bad "-l lacks $want"
+done
+grep -qP '^UTF-8 -> wchar_t-PCK\tglibc\tglibc UTF-8 -> UTF-32LE, module UTF-32_TO_wchar_t-PCK$' \
+  <<<"$verbose" || bad "-l -v: no decoder route for UTF-8 -> wchar_t-PCK"
+grep -qP '^wchar_t-PCK -> wchar_t-eucJP\t\w+\tmodule wchar_t-PCK_TO_UTF-8, .*module UTF-32_TO_wchar_t-eucJP$' \
+  <<<"$verbose" || bad "-l -v: no chain route for wchar_t-PCK -> wchar_t-eucJP"
+[ "$(wc -l <<<"$list")" = "$(wc -l <<<"$verbose")" ] || bad "-l and -l -v differ"
+
+# "Aあ" in each of the family's forms, four bytes a unit.
+form() {
+  case $1 in
+    UTF-32) printf 'A\0\0\0\x42\x30\0\0' ;;
+    wchar_t-PCK) printf 'A\0\0\0\x60\x02\0\0' ;;
+    wchar_t-eucJP) printf 'A\0\0\0\x22\x12\0\x30' ;;
+    *) return 1 ;;
+  esac
+}
+n=0
+while IFS= read -r line; do
+  from=${line% -> *} to=${line#* -> }
+  form "$from" >"$work/in" 2>/dev/null ||
+    printf 'A\xe3\x81\x82' | "$iconv" -f UTF-8 -t "$from//TRANSLIT" >"$work/in" ||
+    { bad "$line: no input"; continue; }
+  if ! "$icvconv" -f "$from" -t "$to//TRANSLIT" "$work/in" >"$work/out" 2>"$work/err"; then
+    bad "$line: $(cat "$work/err")"
+    continue
+  fi
+  if [ "$to" != UTF-32 ] && form "$to" >"$work/want" 2>/dev/null; then
+    # ('?' where FROM has no あ.)
+    cmp -s "$work/out" "$work/want" || [ "$(od -An -tx1 "$work/out")" = \
+      " 41 00 00 00 3f 00 00 00" ] || bad "$line: $(od -An -tx1 "$work/out")"
+  else
+    back=$("$iconv" -f "$to" -t UTF-8 "$work/out" | od -An -tx1)
+    case $back in
+      " 41 e3 81 82" | " 41 3f") ;;
+      *) bad "$line: back as $back" ;;
+    esac
+  fi
+  n=$((n + 1))
+done <<<"$list"
+echo "list: $n conversions listed, each converts"
+exit $fail

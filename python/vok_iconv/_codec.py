@@ -1,0 +1,67 @@
+"""The codecs module's classes for one conversion of the family."""
+import codecs
+
+from . import _engine
+
+
+def codec_info(lib, conv):
+    """A CodecInfo for `conv` (an entry of _names.CONVERSIONS). Opens each
+    direction once, so that a conversion whose modules are not installed is
+    a LookupError at lookup and not at first use."""
+    _engine.Decoder(lib, conv).decode(b"")
+    _engine.Encoder(lib, conv).encode("")
+
+    def encode(text, errors="strict"):
+        return _engine.Encoder(lib, conv).encode(text, errors), len(text)
+
+    def decode(data, errors="strict"):
+        return _engine.Decoder(lib, conv).decode(data, errors, True)
+
+    class IncrementalEncoder(codecs.IncrementalEncoder):
+        def __init__(self, errors="strict"):
+            super().__init__(errors)
+            self._encoder = _engine.Encoder(lib, conv)
+
+        def encode(self, text, final=False):
+            return self._encoder.encode(text, self.errors)
+
+        def reset(self):
+            self._encoder.reset()
+
+    class IncrementalDecoder(codecs.BufferedIncrementalDecoder):
+        # The buffer holds a cut unit; getstate()/setstate() carry it, as
+        # for Python's own UTF-16 and UTF-32 decoders, so text files can
+        # tell() and seek().
+        def __init__(self, errors="strict"):
+            super().__init__(errors)
+            self._decoder = _engine.Decoder(lib, conv)
+
+        def _buffer_decode(self, data, errors, final):
+            return self._decoder.decode(data, errors, final)
+
+        def reset(self):
+            super().reset()
+            self._decoder.reset()
+
+    class StreamWriter(codecs.StreamWriter):
+        def __init__(self, stream, errors="strict"):
+            super().__init__(stream, errors)
+            self._encoder = _engine.Encoder(lib, conv)
+
+        def encode(self, text, errors="strict"):
+            return self._encoder.encode(text, errors), len(text)
+
+    class StreamReader(codecs.StreamReader):
+        def __init__(self, stream, errors="strict"):
+            super().__init__(stream, errors)
+            self._decoder = _engine.Decoder(lib, conv)
+
+        def decode(self, data, errors="strict"):
+            # A cut unit stays in the reader's buffer for the next read.
+            return self._decoder.decode(data, errors, False)
+
+    return codecs.CodecInfo(
+        name=conv.name.lower(), encode=encode, decode=decode,
+        incrementalencoder=IncrementalEncoder,
+        incrementaldecoder=IncrementalDecoder,
+        streamwriter=StreamWriter, streamreader=StreamReader)

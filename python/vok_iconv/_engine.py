@@ -1,0 +1,203 @@
+"""Both directions of one conversion over libicvhost, with Python's error
+handling.
+
+"replace" and "ignore" are the modules' own policies (the output is then
+byte for byte what `icvconv --illegal=replace` and `icvconv -c` write).
+Every other error handler runs the module in its strict form: a character
+without a code in the target is counted and left out
+(NON_IDENTICAL_TRANSLIT), illegal input stops the call, and the codec finds
+the first such unit, builds the UnicodeError with its offsets and, for a
+handler other than "strict", asks codecs.lookup_error for what to put
+there. Text without errors never takes that path.
+"""
+import codecs
+import errno
+
+from . import _host
+
+_STRICT = _host.NON_IDENTICAL_TRANSLIT
+_POLICIES = {
+    "replace": _host.REPLACE_INVALID,
+    "ignore": _host.ILLEGAL_DISCARD | _host.NON_IDENTICAL_DISCARD,
+}
+
+# Byte-order mark given to the encoding module before the text, so that a
+# leading U+FEFF of the text is a character and not taken for a mark.
+_BOM = b"\xff\xfe\x00\x00"
+
+
+class _Error(Exception):
+    """An error position found in the module's input."""
+
+    def __init__(self, start, end, reason):
+        super().__init__(reason)
+        self.start, self.end, self.reason = start, end, reason
+
+
+class _Direction:
+    """One direction: a descriptor opened on first use, the prologue fed
+    to it after each reset, and the width of one input unit."""
+
+    def __init__(self, lib, codes, unit, prologue, target):
+        self._lib, self._codes = lib, codes
+        self._unit, self._prologue, self._target = unit, prologue, target
+        self._desc = None
+
+    def open(self, behavior):
+        desc = _host.Descriptor(self._lib, self._codes[0], self._codes[1],
+                                behavior)
+        if self._prologue:
+            desc.run(self._prologue, 0, len(self._prologue), bytearray())
+        return desc
+
+    def descriptor(self, behavior):
+        if self._desc is None:
+            self._desc = self.open(behavior)
+        else:
+            self._desc.set_behavior(behavior)
+        return self._desc
+
+    def reset(self):
+        if self._desc is not None:
+            self._desc.reset()
+            if self._prologue:
+                self._desc.run(self._prologue, 0, len(self._prologue),
+                               bytearray())
+
+    def _first_unmappable(self, data, lo, hi):
+        """The start of the first unit in data[lo:hi] (whole units) that has
+        no code in the target, on a descriptor of its own: halves the range
+        until one unit is left."""
+        probe = self.open(_STRICT)
+        trash = bytearray()
+        unit = self._unit
+        while hi - lo > unit:
+            mid = lo + max(1, (hi - lo) // unit // 2) * unit
+            before = probe.irreversible()
+            probe.run(data, lo, mid, trash)
+            del trash[:]
+            if probe.irreversible() != before:
+                hi = mid
+            else:
+                lo = mid
+        return lo
+
+    def convert(self, data, errors, final, out):
+        """Converts data (bytes) into out (a bytearray) under the error
+        handler `errors`. A generator: it yields each _Error that the
+        handler must settle and is sent the position to go on from; it
+        returns the position reached (short of len(data) only for a cut
+        unit at the end when not final)."""
+        behavior = _POLICIES.get(errors, _STRICT)
+        desc = self.descriptor(behavior)
+        n = len(data)
+        # A cut unit at the end waits for the rest while more may come.
+        end = n if final else n - n % self._unit
+        pos = 0
+        while True:
+            mark = len(out)
+            before = desc.irreversible()
+            reached, err = desc.run(data, pos, end, out)
+            if behavior == _STRICT and desc.irreversible() != before:
+                bad = self._first_unmappable(data, pos, reached)
+                del out[mark:]
+                desc.run(data, pos, bad, out)
+                error = _Error(bad, bad + self._unit,
+                               "no code for the character in " + self._target)
+            elif err == 0:
+                return end
+            elif err == errno.EINVAL:
+                if not final:
+                    return reached
+                if errors == "ignore":
+                    return n
+                error = _Error(reached, n, "incomplete character at end "
+                               "of input")
+            elif err == errno.EILSEQ:
+                error = _Error(reached, min(reached + self._unit, n),
+                               "illegal input")
+            else:
+                raise OSError(err, "conversion failed")
+            pos = yield error
+            if pos < 0:
+                pos += n
+            if not 0 <= pos <= n:
+                raise IndexError("position %d from error handler out of "
+                                 "bounds" % pos)
+            end = max(end, pos)
+
+
+def _drive(gen, on_error):
+    """Runs a convert() generator, settling each error with on_error (which
+    returns the position to go on from)."""
+    try:
+        error = next(gen)
+        while True:
+            error = gen.send(on_error(error))
+    except StopIteration as stop:
+        return stop.value
+
+
+class Decoder:
+    """The encoded form to text."""
+
+    def __init__(self, lib, conv):
+        self.name = conv.name.lower()
+        self._dir = _Direction(lib, conv.decoder, conv.unit, b"",
+                               "Unicode")
+
+    def reset(self):
+        self._dir.reset()
+
+    def decode(self, data, errors="strict", final=True):
+        if not isinstance(data, bytes):
+            data = bytes(data)
+        out = bytearray()
+
+        def settle(error):
+            exc = UnicodeDecodeError(self.name, data, error.start, error.end,
+                                     error.reason)
+            if errors == "strict":
+                raise exc
+            text, pos = codecs.lookup_error(errors)(exc)
+            out.extend(text.encode("utf-8", "surrogatepass"))
+            return pos
+
+        used = _drive(self._dir.convert(data, errors, final, out), settle)
+        return out.decode("utf-8", "surrogatepass"), used
+
+
+class Encoder:
+    """Text to the encoded form."""
+
+    def __init__(self, lib, conv):
+        self.name = conv.name.lower()
+        self._lib, self._conv = lib, conv
+        self._dir = _Direction(lib, conv.encoder, 4, _BOM, conv.name)
+
+    def reset(self):
+        self._dir.reset()
+
+    def encode(self, text, errors="strict"):
+        data = text.encode("utf-32-le", "surrogatepass")
+        out = bytearray()
+
+        def settle(error):
+            start, end = error.start // 4, error.end // 4
+            reason = error.reason
+            if reason == "illegal input":
+                reason = "surrogates not allowed"
+            exc = UnicodeEncodeError(self.name, text, start, end, reason)
+            if errors == "strict":
+                raise exc
+            rep, pos = codecs.lookup_error(errors)(exc)
+            if isinstance(rep, str):
+                try:
+                    rep = Encoder(self._lib, self._conv).encode(rep)
+                except UnicodeEncodeError:
+                    raise exc from None
+            out.extend(rep)
+            return pos * 4 if pos >= 0 else (pos + len(text)) * 4
+
+        _drive(self._dir.convert(data, errors, True, out), settle)
+        return bytes(out)

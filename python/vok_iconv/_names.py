@@ -1,0 +1,52 @@
+"""The conversions of the family that the codecs offer.
+
+One entry per wide-character or byte form: the codec name, the module
+conversions (tocode, fromcode as libicvhost names them) that encode text
+into the form and decode the form back, and the width in bytes of one input
+unit of the decoding side (the span an error in the encoded bytes covers).
+The encoding side is always fed UTF-32 (little-endian, after a byte-order
+mark of the codec's own), so a character there is one four-byte unit.
+
+A new form is one more entry here; a name in `aliases` is only needed when
+it differs from `name` by more than case and the separators "-", "_", " "
+and ".", which lookup already ignores.
+"""
+import collections
+
+Conversion = collections.namedtuple(
+    "Conversion", "name aliases encoder decoder unit")
+
+CONVERSIONS = (
+    Conversion(name="wchar_t-PCK", aliases=(),
+               encoder=("wchar_t-PCK", "UTF-32"),
+               decoder=("UTF-8", "wchar_t-PCK"), unit=4),
+    Conversion(name="wchar_t-eucJP", aliases=(),
+               encoder=("wchar_t-eucJP", "UTF-32"),
+               decoder=("UTF-8", "wchar_t-eucJP"), unit=4),
+)
+
+
+def normalize(name):
+    """The lookup key of a codec name: lower case, every run of characters
+    other than letters, digits and "." turned into one "_" (what
+    codecs.lookup does before it asks a search function), and "." too."""
+    out = []
+    sep = False
+    for ch in name.lower():
+        if ch.isalnum() and ch.isascii():
+            if sep and out:
+                out.append("_")
+            sep = False
+            out.append(ch)
+        else:
+            sep = True
+    return "".join(out)
+
+
+def by_key():
+    """Every conversion under the lookup key of its name and aliases."""
+    table = {}
+    for conv in CONVERSIONS:
+        for name in (conv.name,) + tuple(conv.aliases):
+            table[normalize(name)] = conv
+    return table
