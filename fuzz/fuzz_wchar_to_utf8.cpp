@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned char kFill = 0xA5;
 constexpr size_t kUnit = 4;
 
 struct Rng {
@@ -88,73 +87,28 @@ fz::Bytes stream_from(const uint8_t *p, size_t n, bool dense) {
   return out;
 }
 
-// One call with the per-call checks; the host loop calls it as it would
-// call _icv_iconv.
+// One call with the per-call checks (fuzz_common.h); the host loop calls
+// it as it would call _icv_iconv. For PCK every call is repeated through
+// the module's seam.
 size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
                      char **outbuf, size_t *outbytesleft) {
-  auto *cd = static_cast<icv_state *>(handle);
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    return _icv_iconv(cd, inbuf, inbytesleft, outbuf, outbytesleft);
-  }
-  char *const in0 = *inbuf;
-  const size_t inleft0 = *inbytesleft;
-  char *const out0 = *outbuf;
-  const size_t room = *outbytesleft;
-  std::memset(out0, kFill, room);
-
-#ifndef FUZZ_EUC
-  icv_state slow_cd = *cd;
-  fz::Bytes slow_in(in0, in0 + inleft0);
-  fz::Bytes slow_out(room, kFill);
-  char *sip = reinterpret_cast<char *>(slow_in.data());
-  size_t sinleft = slow_in.size();
-  char *sop = reinterpret_cast<char *>(slow_out.data());
-  size_t soutleft = room;
-  errno = 0;
-  const size_t sres = vok::pck_to_utf8::convert(
-      &slow_cd, &sip, &sinleft, &sop, &soutleft, vok::Path::kCharacters);
-  const int serr = errno;
+#ifdef FUZZ_EUC
+  constexpr fz::CallShape kShape{kUnit, kUnit, nullptr, nullptr};
+#else
+  constexpr fz::CallShape kShape{kUnit, kUnit, vok::pck_to_utf8::convert,
+                                 vok::pck_to_utf8::path_available};
 #endif
-
-  const uint64_t count0 = cd->irreversible_count;
-  errno = 0;
-  const size_t res = _icv_iconv(cd, inbuf, inbytesleft, outbuf, outbytesleft);
+  const size_t res = fz::checked_call(kShape, handle, inbuf, inbytesleft,
+                                      outbuf, outbytesleft);
   const int err = errno;
-
-  const size_t consumed = static_cast<size_t>(*inbuf - in0);
-  const size_t written = static_cast<size_t>(*outbuf - out0);
-  FUZZ_CHECK(consumed <= inleft0 && consumed + *inbytesleft == inleft0);
-  FUZZ_CHECK(written <= room && written + *outbytesleft == room);
-  for (size_t i = written; i < room; ++i) {
-    FUZZ_CHECK(static_cast<unsigned char>(out0[i]) == kFill);
+  if (res != vt::kFail && inbuf != nullptr && *inbuf != nullptr &&
+      *inbytesleft != 0) {
+    // A NUL in string mode stopped the call.
+    const auto *p = reinterpret_cast<const unsigned char *>(*inbuf);
+    FUZZ_CHECK(is_nul(p[0] | static_cast<uint32_t>(p[1]) << 8 |
+                      static_cast<uint32_t>(p[2]) << 16 |
+                      static_cast<uint32_t>(p[3]) << 24));
   }
-  FUZZ_CHECK(cd->irreversible_count >= count0);
-  // Whole units, or a cut tail replaced at the end of the input.
-  FUZZ_CHECK(consumed % kUnit == 0 || *inbytesleft == 0);
-  if (res == vt::kFail) {
-    FUZZ_CHECK(err == E2BIG || err == EILSEQ || err == EINVAL);
-    if (err == EINVAL) FUZZ_CHECK(*inbytesleft < kUnit);
-  } else {
-    FUZZ_CHECK(res == cd->irreversible_count);
-    if (*inbytesleft != 0) {
-      // Only a NUL in string mode stops a successful call early.
-      FUZZ_CHECK(cd->string_mode == 1 &&
-                 (cd->behavior & CONV_IGNORE_NULL) == 0 &&
-                 *inbytesleft >= kUnit);
-      const auto *p = reinterpret_cast<const unsigned char *>(*inbuf);
-      FUZZ_CHECK(is_nul(p[0] | static_cast<uint32_t>(p[1]) << 8 |
-                        static_cast<uint32_t>(p[2]) << 16 |
-                        static_cast<uint32_t>(p[3]) << 24));
-    }
-  }
-
-#ifndef FUZZ_EUC
-  FUZZ_CHECK(sres == res);
-  if (res == vt::kFail) FUZZ_CHECK(serr == err);
-  FUZZ_CHECK(sinleft == *inbytesleft && soutleft == *outbytesleft);
-  FUZZ_CHECK(std::memcmp(slow_out.data(), out0, room) == 0);
-  FUZZ_CHECK(std::memcmp(&slow_cd, cd, sizeof slow_cd) == 0);
-#endif
   errno = err;
   return res;
 }
