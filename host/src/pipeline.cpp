@@ -10,6 +10,7 @@
 #include "explain.h"
 #include "iconv_stage.h"
 #include "icvhost.h"
+#include "locale_chain.h"
 #include "module_stage.h"
 #include "names.h"
 #include "vok_iconv.h"
@@ -60,11 +61,12 @@ bad_input bad_of(policy p) {
   }
 }
 
-bool add_module(const options &o, const std::string &from,
-                const std::string &to, const std::string &in_charset,
-                pipeline *p, std::string *why) {
+}  // namespace
+
+bool append_module(const options &o, const std::string &from,
+                   const std::string &to, const std::string &in_charset,
+                   int behavior, pipeline *p, std::string *why) {
   p->module_input = from;
-  int behavior = behavior_of(o);
   bool fail = o.unmappable == policy::kFail;
   if (o.explain) {
     auto s =
@@ -80,6 +82,14 @@ bool add_module(const options &o, const std::string &from,
   p->route += std::string(p->route.empty() ? "" : ", ") + "module " + from +
               "_TO_" + to;
   return true;
+}
+
+namespace {
+
+bool add_module(const options &o, const std::string &from,
+                const std::string &to, const std::string &in_charset,
+                pipeline *p, std::string *why) {
+  return append_module(o, from, to, in_charset, behavior_of(o), p, why);
 }
 
 void add_system(std::unique_ptr<iconv_stage> s, const std::string &from,
@@ -150,6 +160,8 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
   const char *unicode_out[] = {"UTF-8", "UTF-32"};
 
   if (found.has(F, T)) return add_module(o, F, T, "", p, why);
+
+  if (int chain = build_locale_chain(o, F, T, p, why)) return chain > 0;
 
   for (const char *u : unicode_in) {
     if (!found.has(u, T)) continue;
