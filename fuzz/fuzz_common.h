@@ -84,6 +84,35 @@ inline Bytes stream_from(const uint8_t *p, size_t n, unsigned mode, bool be) {
   return out;
 }
 
+// A small generator for the choices a target makes from a seed of the fuzz
+// input (xorshift; never seeded with 0).
+struct Rng {
+  uint32_t s;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+};
+
+// A descriptor of the linked module, in string mode or not.
+inline icv_state *open_descriptor(int behavior, bool string_mode) {
+  auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
+  FUZZ_CHECK(cd != reinterpret_cast<icv_state *>(-1));
+  cd->string_mode = string_mode ? 1 : 0;
+  return cd;
+}
+
+// The end-of-input call resets the stream and nothing else.
+inline void check_reset(icv_state *cd, int behavior) {
+  const uint64_t count = cd->irreversible_count;
+  char *null_in = nullptr;
+  FUZZ_CHECK(_icv_iconv(cd, &null_in, nullptr, nullptr, nullptr) == 0);
+  FUZZ_CHECK(cd->irreversible_count == count);
+  FUZZ_CHECK(cd->behavior == static_cast<uint32_t>(behavior));
+}
+
 // What the checks of one call know of the module.
 struct CallShape {
   size_t unit;     // input bytes of one unit: consumed only on whole units

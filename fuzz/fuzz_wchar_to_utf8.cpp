@@ -25,16 +25,6 @@ namespace {
 
 constexpr size_t kUnit = 4;
 
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
-
 #ifdef FUZZ_EUC
 // Three fuzz bytes as one eucwchar: the low bits of the third pick the code
 // set, the first two give the byte fields; two more bits fill a field the
@@ -128,17 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
   const int behavior = fz::behavior_from(in.u16());
   const uint8_t mode = in.byte();
-  Rng rng{in.u16() * 2654435761u + 1};
+  fz::Rng rng{in.u16() * 2654435761u + 1};
   const fz::Bytes stream =
       stream_from(in.rest(), in.rest_size(), (mode & 1) != 0);
   const bool string_mode = (mode & 2) != 0;
 
-  auto open = [&]() {
-    auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
-    FUZZ_CHECK(cd != reinterpret_cast<icv_state *>(-1));
-    cd->string_mode = string_mode ? 1 : 0;
-    return cd;
-  };
+  auto open = [&]() { return fz::open_descriptor(behavior, string_mode); };
 
   // One call over the whole input: no unit needs more than four notations
   // of six bytes, a cut tail one U+FFFD.
@@ -173,12 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(got.irreversible >= expected.irreversible);
   }
 
-  // The end-of-input call resets the stream and nothing else.
-  const uint64_t count = b->irreversible_count;
-  char *null_in = nullptr;
-  FUZZ_CHECK(_icv_iconv(b, &null_in, nullptr, nullptr, nullptr) == 0);
-  FUZZ_CHECK(b->irreversible_count == count);
-  FUZZ_CHECK(b->behavior == static_cast<uint32_t>(behavior));
+  fz::check_reset(b, behavior);
 
   _icv_close(a);
   _icv_close(b);
