@@ -123,44 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       stream_from(in.rest(), in.rest_size(), (mode & 1) != 0);
   const bool string_mode = (mode & 2) != 0;
 
-  auto open = [&]() { return fz::open_descriptor(behavior, string_mode); };
-
-  // One call over the whole input: no unit needs more than four notations
-  // of six bytes, a cut tail one U+FFFD.
-  icv_state *a = open();
-  const vt::StreamOutcome expected =
-      vt::drive_stream(a, stream, {}, stream.size() * 6 + 16, checked_iconv);
-  FUZZ_CHECK(expected.error != E2BIG);
-
-  // A unit cut by a piece boundary is replaced at once under
-  // CONV_REPLACE_INVALID, and a notation cut by one is not restored: such
-  // streams are split at unit boundaries, or not at all.
-  std::vector<size_t> pieces;
-  if ((behavior & CONV_RESTORE_HEX_MASK) == 0) {
-    for (size_t fed = 0; fed < stream.size();) {
-      size_t n = 1 + rng.next() % 40;
-      if (behavior & CONV_REPLACE_INVALID) n = (n + 3) / 4 * 4;
-      pieces.push_back(n);
-      fed += n;
-    }
-  }
-  const size_t room = 1 + rng.next() % 120;
-  icv_state *b = open();
-  const vt::StreamOutcome got =
-      vt::drive_stream(b, stream, pieces, room, checked_iconv);
-  FUZZ_CHECK(got == expected);
-  FUZZ_CHECK(got.results_are_counts && expected.results_are_counts);
-  // A unit whose output did not fit may be counted again on the retry; with
-  // room for the whole output no call runs out of it.
-  if (room >= expected.out.size()) {
-    FUZZ_CHECK(got.irreversible == expected.irreversible);
-  } else {
-    FUZZ_CHECK(got.irreversible >= expected.irreversible);
-  }
-
-  fz::check_reset(b, behavior);
-
-  _icv_close(a);
-  _icv_close(b);
+  // No unit needs more than four notations of six bytes, a cut tail one
+  // U+FFFD.
+  fz::check_pieces(stream, behavior, string_mode, rng,
+                   {stream.size() * 6 + 16, kUnit,
+                    (behavior & CONV_RESTORE_HEX_MASK) == 0, 0xFFFD},
+                   checked_iconv);
   return 0;
 }
