@@ -43,12 +43,15 @@ static_assert(fast_entry(0x85u) == (1u << 24 | 0x85u) &&
               fast_entry(0x8Eu) == 0);
 static_assert(fast_entry(0x00200041u) == 0);
 
+constexpr vok::RunKernel kernel_for(vok::Path path) {
+  return vok::byte_output::portable_kernel_for<fast_entry, 3>(path);
+}
 using EucWriter =
     vok::byte_output::ByteWriter<__read_eucwchar, vok::euc16_to_euc_bytes,
-                                 fast_entry, 3>;
+                                 kernel_for>;
 
 }  // namespace
 
 VOK_DEFINE_MODULE(vok::euc_wchar_to_bytes,
                   ::vok::wide_input::convert<EucWriter>,
-                  EucWriter::path_available)
+                  ::vok::portable_path_available)
