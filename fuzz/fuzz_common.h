@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/path.h"
+#include "host_loop.h"
 #include "test_util.h"
 #include "vok_iconv.h"
 
@@ -82,6 +83,37 @@ inline Bytes stream_from(const uint8_t *p, size_t n, unsigned mode, bool be) {
   // A leftover byte becomes an incomplete tail.
   for (size_t i = n - n % step; i < n && mode != 0; ++i) out.push_back(p[i]);
   return out;
+}
+
+// A small generator for the choices a target makes from a seed of the fuzz
+// input (xorshift; never seeded with 0).
+struct Rng {
+  uint32_t s;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+};
+
+// A descriptor of the linked module, in string mode or not.
+inline icv_state *open_descriptor(int behavior, bool string_mode) {
+  auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
+  FUZZ_CHECK(cd != reinterpret_cast<icv_state *>(-1));
+  cd->string_mode = string_mode ? 1 : 0;
+  return cd;
+}
+
+// The end-of-input call resets the stream and nothing else: the
+// replacement character is the module's `replacement` again.
+inline void check_reset(icv_state *cd, int behavior, uint32_t replacement) {
+  const uint64_t count = cd->irreversible_count;
+  char *null_in = nullptr;
+  FUZZ_CHECK(_icv_iconv(cd, &null_in, nullptr, nullptr, nullptr) == 0);
+  FUZZ_CHECK(cd->irreversible_count == count);
+  FUZZ_CHECK(cd->behavior == static_cast<uint32_t>(behavior));
+  FUZZ_CHECK(cd->replacement_char == replacement);
 }
 
 // What the checks of one call know of the module.
@@ -171,6 +203,55 @@ inline size_t checked_call(const CallShape &shape, void *handle, char **inbuf,
   }
   errno = err;
   return res;
+}
+
+// The stream through a host loop of `checked` calls twice: in one call with
+// `whole_room` bytes of room (which must not run out), then in pieces of up
+// to 40 bytes (whole units of `unit` bytes under CONV_REPLACE_INVALID, which
+// replaces a character cut by a piece boundary at once) into a room of up
+// to 120 bytes, or unsplit where `splittable` is false (a notation cut by a
+// boundary is not restored). Both must give the same; a unit whose output
+// did not fit may be counted again on the retry, so only with room for the
+// whole output must the counts agree. Ends with the reset check.
+struct PieceShape {
+  size_t whole_room;
+  size_t unit;
+  bool splittable;
+  uint32_t replacement;  // the module's replacement character
+};
+
+inline void check_pieces(const Bytes &stream, int behavior, bool string_mode,
+                         Rng &rng, const PieceShape &shape,
+                         vt::IconvFn checked) {
+  icv_state *a = open_descriptor(behavior, string_mode);
+  const vt::StreamOutcome expected =
+      vt::drive_stream(a, stream, {}, shape.whole_room, checked);
+  FUZZ_CHECK(expected.error != E2BIG);
+
+  std::vector<size_t> pieces;
+  if (shape.splittable) {
+    for (size_t fed = 0; fed < stream.size();) {
+      size_t n = 1 + rng.next() % 40;
+      if (behavior & CONV_REPLACE_INVALID)
+        n = (n + shape.unit - 1) / shape.unit * shape.unit;
+      pieces.push_back(n);
+      fed += n;
+    }
+  }
+  const size_t room = 1 + rng.next() % 120;
+  icv_state *b = open_descriptor(behavior, string_mode);
+  const vt::StreamOutcome got =
+      vt::drive_stream(b, stream, pieces, room, checked);
+  FUZZ_CHECK(got == expected);
+  FUZZ_CHECK(got.results_are_counts && expected.results_are_counts);
+  if (room >= expected.out.size()) {
+    FUZZ_CHECK(got.irreversible == expected.irreversible);
+  } else {
+    FUZZ_CHECK(got.irreversible >= expected.irreversible);
+  }
+  check_reset(b, behavior, shape.replacement);
+  _icv_close(a);
+  _icv_close(b);
 }
 
 }  // namespace fz

@@ -65,61 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
   const int behavior = fz::behavior_from(in.u16());
   const uint8_t mode = in.byte();
-  uint32_t seed = in.u16() * 2654435761u + 1;
-  auto next = [&]() {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    return seed;
-  };
+  fz::Rng rng{in.u16() * 2654435761u + 1};
   const fz::Bytes stream =
       stream_from(in.rest(), in.rest_size(), (mode & 1) != 0);
   const bool string_mode = (mode & 2) != 0;
 
-  auto open = [&]() {
-    auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
-    FUZZ_CHECK(cd != reinterpret_cast<icv_state *>(-1));
-    cd->string_mode = string_mode ? 1 : 0;
-    return cd;
-  };
-
-  // One call over the whole input: nothing needs more than four notations
-  // of 24 bytes per input byte.
-  icv_state *a = open();
-  const vt::StreamOutcome expected =
-      vt::drive_stream(a, stream, {}, stream.size() * 24 + 16, checked_iconv);
-  FUZZ_CHECK(expected.error != E2BIG);
-
-  // A character cut by a piece boundary is replaced at once under
-  // CONV_REPLACE_INVALID, and a notation cut by one is not restored: such
-  // streams are split at unit boundaries of wide input, or not at all.
-  std::vector<size_t> pieces;
+  // Nothing needs more than four notations of 24 bytes per input byte. A
+  // cut character of byte input is replaced at once under
+  // CONV_REPLACE_INVALID, so such streams are not split.
   const bool replace = (behavior & CONV_REPLACE_INVALID) != 0;
-  if ((behavior & CONV_RESTORE_HEX_MASK) == 0 && (kWideInput || !replace)) {
-    for (size_t fed = 0; fed < stream.size();) {
-      size_t n = 1 + next() % 40;
-      if (replace) n = (n + 3) / 4 * 4;
-      pieces.push_back(n);
-      fed += n;
-    }
-  }
-  const size_t room = 1 + next() % 120;
-  icv_state *b = open();
-  const vt::StreamOutcome got =
-      vt::drive_stream(b, stream, pieces, room, checked_iconv);
-  FUZZ_CHECK(got == expected);
-  FUZZ_CHECK(got.results_are_counts && expected.results_are_counts);
-  FUZZ_CHECK(got.irreversible >= expected.irreversible);
-
-  // The end-of-input call resets the stream and nothing else.
-  const uint64_t count = b->irreversible_count;
-  char *null_in = nullptr;
-  FUZZ_CHECK(_icv_iconv(b, &null_in, nullptr, nullptr, nullptr) == 0);
-  FUZZ_CHECK(b->irreversible_count == count);
-  FUZZ_CHECK(b->behavior == static_cast<uint32_t>(behavior));
-  FUZZ_CHECK(b->replacement_char == '?');
-
-  _icv_close(a);
-  _icv_close(b);
+  fz::check_pieces(
+      stream, behavior, string_mode, rng,
+      {stream.size() * 24 + 16, kWideInput ? 4u : 1u,
+       (behavior & CONV_RESTORE_HEX_MASK) == 0 && (kWideInput || !replace),
+       '?'},
+      checked_iconv);
   return 0;
 }

@@ -25,16 +25,6 @@ namespace {
 
 constexpr size_t kUnit = 4;
 
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
-
 #ifdef FUZZ_EUC
 // Three fuzz bytes as one eucwchar: the low bits of the third pick the code
 // set, the first two give the byte fields; two more bits fill a field the
@@ -128,59 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
   const int behavior = fz::behavior_from(in.u16());
   const uint8_t mode = in.byte();
-  Rng rng{in.u16() * 2654435761u + 1};
+  fz::Rng rng{in.u16() * 2654435761u + 1};
   const fz::Bytes stream =
       stream_from(in.rest(), in.rest_size(), (mode & 1) != 0);
   const bool string_mode = (mode & 2) != 0;
 
-  auto open = [&]() {
-    auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
-    FUZZ_CHECK(cd != reinterpret_cast<icv_state *>(-1));
-    cd->string_mode = string_mode ? 1 : 0;
-    return cd;
-  };
-
-  // One call over the whole input: no unit needs more than four notations
-  // of six bytes, a cut tail one U+FFFD.
-  icv_state *a = open();
-  const vt::StreamOutcome expected =
-      vt::drive_stream(a, stream, {}, stream.size() * 6 + 16, checked_iconv);
-  FUZZ_CHECK(expected.error != E2BIG);
-
-  // A unit cut by a piece boundary is replaced at once under
-  // CONV_REPLACE_INVALID, and a notation cut by one is not restored: such
-  // streams are split at unit boundaries, or not at all.
-  std::vector<size_t> pieces;
-  if ((behavior & CONV_RESTORE_HEX_MASK) == 0) {
-    for (size_t fed = 0; fed < stream.size();) {
-      size_t n = 1 + rng.next() % 40;
-      if (behavior & CONV_REPLACE_INVALID) n = (n + 3) / 4 * 4;
-      pieces.push_back(n);
-      fed += n;
-    }
-  }
-  const size_t room = 1 + rng.next() % 120;
-  icv_state *b = open();
-  const vt::StreamOutcome got =
-      vt::drive_stream(b, stream, pieces, room, checked_iconv);
-  FUZZ_CHECK(got == expected);
-  FUZZ_CHECK(got.results_are_counts && expected.results_are_counts);
-  // A unit whose output did not fit may be counted again on the retry; with
-  // room for the whole output no call runs out of it.
-  if (room >= expected.out.size()) {
-    FUZZ_CHECK(got.irreversible == expected.irreversible);
-  } else {
-    FUZZ_CHECK(got.irreversible >= expected.irreversible);
-  }
-
-  // The end-of-input call resets the stream and nothing else.
-  const uint64_t count = b->irreversible_count;
-  char *null_in = nullptr;
-  FUZZ_CHECK(_icv_iconv(b, &null_in, nullptr, nullptr, nullptr) == 0);
-  FUZZ_CHECK(b->irreversible_count == count);
-  FUZZ_CHECK(b->behavior == static_cast<uint32_t>(behavior));
-
-  _icv_close(a);
-  _icv_close(b);
+  // No unit needs more than four notations of six bytes, a cut tail one
+  // U+FFFD.
+  fz::check_pieces(stream, behavior, string_mode, rng,
+                   {stream.size() * 6 + 16, kUnit,
+                    (behavior & CONV_RESTORE_HEX_MASK) == 0, 0xFFFD},
+                   checked_iconv);
   return 0;
 }

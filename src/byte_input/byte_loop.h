@@ -256,34 +256,22 @@ void fast_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
 template <ByteRule Rule, RunKernel (*KernelFor)(Path)>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, Path path) {
-  if (end_of_input(cd, inbuf)) return 0;
-  LoopCall c(inbuf, inbytesleft, outbuf, outbytesleft);
-  const bool stop_at_nul = stops_at_nul(cd);
-  const RunFlags flags{(cd->behavior & CONV_RESTORE_HEX_MASK) != 0,
-                       stop_at_nul};
-  const RunKernel kernel = KernelFor(path);
-  while (c.inleft > 0) {
-    if (kernel != nullptr) {
-      kernel(c.in, c.inleft, c.out, c.outleft, flags);
-      c.commit();
-      if (c.inleft == 0) break;
-    }
+  auto kernel_for = [path](size_t /*inleft*/) { return KernelFor(path); };
+  auto step = [cd](LoopCall &c, bool stop_at_nul) {
     uint32_t wide = 0;
     const ssize_t r = with_room<kScratchSize>(
         c.out, c.outleft, [&](unsigned char **o, size_t *ol) {
           return read_char<Rule>(&wide, &c.in, &c.inleft, o, ol, cd);
         });
-    if (r == -1) return static_cast<size_t>(-1);
-    if (r > 0) {
-      // In string mode a NUL ends the string and stays unconsumed.
-      if (wide == 0 && stop_at_nul) break;
-      if (!wchar_output::write_unit(c.out, c.outleft, wide)) {
-        return static_cast<size_t>(-1);
-      }
-    }
-    c.commit();
-  }
-  return cd->irreversible_count;
+    if (r == -1) return Stepped::kFailed;
+    if (r == 0) return Stepped::kDone;
+    // In string mode a NUL ends the string and stays unconsumed.
+    if (wide == 0 && stop_at_nul) return Stepped::kEndOfString;
+    return wchar_output::write_unit(c.out, c.outleft, wide) ? Stepped::kDone
+                                                            : Stepped::kFailed;
+  };
+  return run_loop(cd, inbuf, inbytesleft, outbuf, outbytesleft, kernel_for,
+                  step);
 }
 
 // The kernel choice of a module whose only kernel is the portable one.

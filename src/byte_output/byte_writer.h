@@ -19,8 +19,9 @@
 //
 // Runs of ordinary units (legal, with a byte form, not a possible notation
 // start under a restore bit, not a NUL that ends a string, with room for
-// the bytes) take the packed run of wchar/packed_run.h through Entry,
-// eight units at a time, without the reader's calls.
+// the bytes) take the module's kernel: the packed run of wchar/packed_run.h
+// through Entry, eight units at a time, without the reader's calls, or a
+// vector kernel of the module's own.
 #ifndef VOK_BYTE_OUTPUT_BYTE_WRITER_H
 #define VOK_BYTE_OUTPUT_BYTE_WRITER_H
 
@@ -63,10 +64,21 @@ inline bool put_bytes(unsigned char *&out, size_t &outleft, uint32_t e) {
   return true;
 }
 
-// The Source of wchar/wide_loop.h for a module: reader, encoder, the
-// fast path's lookup and the most bytes one unit makes.
-template <wide_input::Reader Read, Encoder Encode, Lookup Entry,
-          size_t kMaxBytes>
+// The portable kernel of a module whose lookup is Entry: the packed run of
+// wchar/packed_run.h, eight units at a time.
+template <Lookup Entry, size_t kMaxBytes>
+inline constexpr RunKernel kPortableRun =
+    wide_input::packed_run<Entry, 8, kMaxBytes>;
+
+// The kernel choice of a module whose only kernel is the portable one.
+template <Lookup Entry, size_t kMaxBytes>
+constexpr RunKernel portable_kernel_for(Path path) {
+  return portable_kernel<RunKernel, kPortableRun<Entry, kMaxBytes>>(path);
+}
+
+// The Source of wchar/wide_loop.h for a module: its reader, its encoder
+// and its kernel on each path.
+template <wide_input::Reader Read, Encoder Encode, RunKernel (*KernelFor)(Path)>
 struct ByteWriter {
   static constexpr wide_input::Reader read = Read;
   static int put(uint16_t code, unsigned char *&out, size_t &outleft,
@@ -83,11 +95,7 @@ struct ByteWriter {
     return true;
   }
   static RunKernel kernel(Path path, size_t /*units*/) {
-    return portable_kernel<RunKernel,
-                           wide_input::packed_run<Entry, 8, kMaxBytes>>(path);
-  }
-  static constexpr bool path_available(Path path) {
-    return portable_path_available(path);
+    return KernelFor(path);
   }
 };
 

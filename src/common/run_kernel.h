@@ -13,6 +13,8 @@
 
 #include <cstddef>
 
+#include "internal.h"
+
 namespace vok {
 
 struct RunFlags {
@@ -23,6 +25,40 @@ struct RunFlags {
 using RunKernel = void (*)(unsigned char *&in, size_t &inleft,
                            unsigned char *&out, size_t &outleft,
                            const RunFlags &flags);
+
+// What a loop's step did with the character or unit at the cursors.
+enum class Stepped { kDone, kEndOfString, kFailed };
+
+// The body of _icv_iconv of such a loop: the end-of-input call resets the
+// descriptor; any other call runs the kernel `kernel_for(inleft)` chooses
+// (null: none) and then `step(c, stop_at_nul)`, one character or unit at
+// the working cursors of c, until the input is used up, the step ends the
+// string (a NUL in string mode, which stays unconsumed) or fails (errno
+// set by the step). The caller's cursors are stored after every character
+// or run, so after a failure they stand at the start of the one that
+// failed. The result is the running count, or -1.
+template <class KernelFor, class Step>
+size_t run_loop(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
+                size_t *outbytesleft, KernelFor &&kernel_for, Step &&step) {
+  if (end_of_input(cd, inbuf)) return 0;
+  LoopCall c(inbuf, inbytesleft, outbuf, outbytesleft);
+  const bool stop_at_nul = stops_at_nul(cd);
+  const RunFlags flags{(cd->behavior & CONV_RESTORE_HEX_MASK) != 0,
+                       stop_at_nul};
+  const RunKernel kernel = kernel_for(c.inleft);
+  while (c.inleft > 0) {
+    if (kernel != nullptr) {
+      kernel(c.in, c.inleft, c.out, c.outleft, flags);
+      c.commit();
+      if (c.inleft == 0) break;
+    }
+    const Stepped s = step(c, stop_at_nul);
+    if (s == Stepped::kFailed) return static_cast<size_t>(-1);
+    if (s == Stepped::kEndOfString) break;
+    c.commit();
+  }
+  return cd->irreversible_count;
+}
 
 }  // namespace vok
 

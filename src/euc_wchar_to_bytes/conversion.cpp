@@ -8,81 +8,50 @@
 //
 // The fast path looks each unit up in a table per code set, indexed by the
 // unit's low 14 bits and built at compile time by the reader's own rule for
-// a unit (wchar/euc_unit.h) and the encoder, for the units __get_eucwchar
-// builds (no bit set that the reader ignores); any other unit goes to the
-// reader.
+// a unit (wchar/euc_unit.h) and the encoder (wchar/euc_unit_table.h), for
+// the units __get_eucwchar builds (no bit set that the reader ignores); any
+// other unit goes to the reader.
 #include "euc_wchar_to_bytes/conversion.h"
 
 #include "byte_output/byte_writer.h"
 #include "internal.h"
 #include "wchar/euc_bytes.h"
 #include "wchar/euc_unit.h"
+#include "wchar/euc_unit_table.h"
 #include "wchar/wide_loop.h"
 
 namespace {
 
 using vok::byte_output::entry;
 
-// The fast path's table: the packed bytes of every unit with a code set's
-// tag and any low 14 bits, by the reader's rule and the encoder, 0 where
-// the reader rejects the unit or the code has no byte form. Block r of
-// 16384 entries holds the units of tag r << 28 (code set 0, 2, 3 and 1).
-// Only the units whose fields hold bytes the code set uses can be legal,
-// so only those are computed; the rest stay 0.
-constexpr uint32_t kLowBits = 0x3FFFu;
-constexpr size_t kTableSize = kLowBits + 1;
-
-struct ByteTable {
-  uint32_t v[4 * kTableSize];
-};
-
 constexpr uint32_t by_reader(uint32_t unit) {
   return entry<vok::euc_unit_to_euc16, vok::euc16_to_euc_bytes>(unit);
 }
 
-constexpr ByteTable make_bytes() {
-  ByteTable t{};
-  for (uint32_t u = 0; u <= 0xFFu; ++u) t.v[u] = by_reader(u);
-  for (uint32_t c = 0x21; c <= 0x7E; ++c) {
-    t.v[1 * kTableSize + c] = by_reader(vok::kEucTagCs2 | c);
-  }
-  for (uint32_t b = 0x21; b <= 0x7E; ++b) {
-    for (uint32_t c = 0x21; c <= 0x7E; ++c) {
-      t.v[2 * kTableSize + (b << 7 | c)] =
-          by_reader(vok::kEucTagCs3 | b << 7 | c);
-      t.v[3 * kTableSize + (b << 7 | c)] =
-          by_reader(vok::kEucTagCs1 | b << 7 | c);
-    }
-  }
-  return t;
-}
-
-constexpr ByteTable kBytes = make_bytes();
-static_assert(vok::kEucTagCs2 >> 28 == 1 && vok::kEucTagCs3 >> 28 == 2 &&
-              vok::kEucTagCs1 >> 28 == 3);
+// The fast path's table (wchar/euc_unit_table.h): the packed bytes of every
+// unit it covers by the reader's rule and the encoder, 0 where the reader
+// rejects the unit or the code has no byte form.
+constexpr vok::EucUnitTable kBytes = vok::make_euc_unit_table<by_reader>();
 
 // The fast path's lookup: the packed bytes of a unit with no bit set but
-// the tag and the low 14 bits (what __get_eucwchar builds), else 0; a unit
-// with another bit set reads the last entry of code set 0, which is 0, and
-// goes to the reader.
-constexpr uint32_t fast_entry(uint32_t unit) {
-  const uint32_t index = (unit >> 14 & 3 * kTableSize) | (unit & kLowBits);
-  return kBytes
-      .v[(unit & ~(vok::kEucTagMask | kLowBits)) == 0 ? index : kLowBits];
-}
-static_assert(kBytes.v[kLowBits] == 0);
+// the tag and the low 14 bits (what __get_eucwchar builds), else 0.
+constexpr uint32_t fast_entry(uint32_t unit) { return kBytes(unit); }
+static_assert(kBytes.v[vok::kEucLowBits] == 0);
 static_assert(fast_entry(0x30001222u) == (2u << 24 | 0xA2A4u));
 static_assert(fast_entry(0x20001137u) == (3u << 24 | 0xB7A28Fu));
 static_assert(fast_entry(0x85u) == (1u << 24 | 0x85u) &&
               fast_entry(0x8Eu) == 0);
 static_assert(fast_entry(0x00200041u) == 0);
 
+constexpr vok::RunKernel kernel_for(vok::Path path) {
+  return vok::byte_output::portable_kernel_for<fast_entry, 3>(path);
+}
 using EucWriter =
     vok::byte_output::ByteWriter<__read_eucwchar, vok::euc16_to_euc_bytes,
-                                 fast_entry, 3>;
+                                 kernel_for>;
 
 }  // namespace
 
 VOK_DEFINE_MODULE(vok::euc_wchar_to_bytes,
                   ::vok::wide_input::convert<EucWriter>,
-                  EucWriter::path_available)
+                  ::vok::portable_path_available)

@@ -1,76 +1,11 @@
-// PCK bytes in, PCK wide characters out, with no Unicode in between: each
-// character's pckwchar is its Shift_JIS code by the arithmetic of
-// vok_pckwchar.h, so every code of the locale comes through, those without
-// a Unicode character and the duplicate codes of one character included.
-//
-// The byte rule: 0x00-0x7F and 0xA1-0xDF are single bytes, their own
-// value; a lead byte 0x81-0x9F or 0xE0-0xFC with a trail byte 0x40-0x7E or
-// 0x80-0xFC is a two-byte code (the 11280 codes __read_pckwchar accepts).
-// 0x80, 0xA0 and 0xFD-0xFF are illegal, and so is a lead byte whose next
-// byte is no trail byte: the lead alone, and the next byte is read afresh.
-// A lead byte at the end of the buffer is a cut character. The loop
-// (byte_input/byte_loop.h) does the rest.
+// PCK bytes in, PCK wide characters out, with no Unicode in between: the
+// loop of the byte input room with PCK's byte rule and kernels.
 #include "pck_bytes_to_wchar/conversion.h"
 
 #include "byte_input/byte_loop.h"
-#include "internal.h"
-#include "vok_pckwchar.h"
-#include "wchar/pck_unit.h"
-
-namespace {
-
-using vok::byte_input::ByteChar;
-
-constexpr ByteChar pck_char(const unsigned char *p, size_t n) {
-  const uint32_t b = p[0];
-  if (b <= 0x7Fu || (b >= 0xA1u && b <= 0xDFu)) {
-    return {ByteChar::kCharacter, 1, b};
-  }
-  if (!vok::is_sjis_lead(b)) return {ByteChar::kIllegal, 1, 0};
-  if (n < 2) return {ByteChar::kIncomplete, 0, 0};
-  if (!vok::is_sjis_trail(p[1])) return {ByteChar::kIllegal, 1, 0};
-  return {ByteChar::kCharacter, 2, vok_sjis2_to_pckwchar(b << 8 | p[1])};
-}
-
-// HIRAGANA LETTER A, 0x82A0, and the first user-defined code, 0xF040.
-constexpr unsigned char kA[] = {0x82, 0xA0}, kUser[] = {0xF0, 0x40};
-// The fast path's step: the classes of the two bytes and the two-byte value
-// by arithmetic alone, selected without a branch on the length, so that the
-// next character's address waits for no table load and no branch.
-constexpr bool in_range(uint32_t b, uint32_t first, uint32_t count) {
-  return b - first < count;
-}
-
-constexpr vok::byte_input::Step pck_step(const unsigned char *p) {
-  const uint32_t b0 = p[0];
-  const uint32_t b1 = p[1];
-  // Bitwise on 0 and 1, so that no test branches.
-  const uint32_t single = static_cast<uint32_t>(b0 <= 0x7Fu) |
-                          static_cast<uint32_t>(in_range(b0, 0xA1, 0x3F));
-  const uint32_t lead = static_cast<uint32_t>(in_range(b0, 0x81, 0x1F)) |
-                        static_cast<uint32_t>(in_range(b0, 0xE0, 0x1D));
-  const uint32_t trail = static_cast<uint32_t>(in_range(b1, 0x40, 0x3F)) |
-                         static_cast<uint32_t>(in_range(b1, 0x80, 0x7D));
-  const uint32_t two = lead & trail;
-  // The arithmetic of vok_pckwchar.h for a lead byte of either run.
-  const uint32_t code = b0 << 8 | b1;
-  const uint32_t pair =
-      code - (b0 < 0xA0u ? VOK_PCK_LOW_OFFSET : VOK_PCK_HIGH_OFFSET);
-  const uint32_t m_two = 0u - two;
-  return {(m_two & pair) | (~m_two & b0), single + 2u * two};
-}
-
-static_assert(vok::byte_input::steps_follow_rule<pck_char, pck_step>(0x41));
-
-static_assert(pck_char(kA, 2).wide == 0x0260 &&
-              pck_char(kUser, 2).wide == 0x2FBD);
-
-constexpr vok::RunKernel kernel_for(vok::Path path) {
-  return vok::byte_input::portable_kernel_for<pck_char, pck_step>(path);
-}
-
-}  // namespace
+#include "pck_bytes/pck_bytes.h"
 
 VOK_DEFINE_MODULE(vok::pck_bytes_to_wchar,
-                  (::vok::byte_input::convert<pck_char, kernel_for>),
-                  ::vok::portable_path_available)
+                  (::vok::byte_input::convert<::vok::pck_bytes::pck_char,
+                                              ::vok::pck_bytes::kernel_for>),
+                  ::vok::pck_bytes::path_available)

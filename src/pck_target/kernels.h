@@ -10,16 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cpu/cpu_features.h"
 #include "pck_target/pck_map.h"
 #include "utf32_input/utf32_kernel.h"
-
-// The x86 vector kernels (AVX2, AVX-512) exist on x86-64 unless the build
-// leaves them out.
-#if defined(__x86_64__) && !defined(VOK_SCALAR_ONLY)
-#define VOK_HAVE_X86_KERNELS 1
-#else
-#define VOK_HAVE_X86_KERNELS 0
-#endif
 
 namespace vok::kernels {
 

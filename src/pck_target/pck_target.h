@@ -11,13 +11,9 @@
 #include <cstdint>
 
 #include "common/path.h"
+#include "cpu/cpu_features.h"
 #include "pck_target/kernels.h"
 #include "pck_target/pck_map.h"
-
-#if VOK_HAVE_X86_KERNELS
-extern "C" int vok_cpu_has_avx2(void);
-extern "C" int vok_cpu_has_avx512(void);
-#endif
 
 namespace vok {
 

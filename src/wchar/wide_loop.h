@@ -52,48 +52,39 @@ using Reader = ssize_t (*)(uint16_t *code, unsigned char **inbuf,
 template <class Source>
 size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
                size_t *outbytesleft, Path path) {
-  if (end_of_input(cd, inbuf)) return 0;
-  LoopCall c(inbuf, inbytesleft, outbuf, outbytesleft);
-  const bool stop_at_nul = stops_at_nul(cd);
-  const RunFlags flags{(cd->behavior & CONV_RESTORE_HEX_MASK) != 0,
-                       stop_at_nul};
-  const RunKernel kernel = Source::kernel(path, c.inleft / VOK_UNIT_BYTES);
-
-  while (c.inleft > 0) {
-    if (kernel != nullptr) {
-      kernel(c.in, c.inleft, c.out, c.outleft, flags);
-      c.commit();
-      if (c.inleft == 0) break;
-    }
+  auto kernel_for = [path](size_t inleft) {
+    return Source::kernel(path, inleft / VOK_UNIT_BYTES);
+  };
+  auto step = [cd](LoopCall &c, bool stop_at_nul) {
     uint16_t code = 0;
     const ssize_t r = with_room<kScratchSize>(
         c.out, c.outleft, [&](unsigned char **o, size_t *ol) {
           return Source::read(&code, &c.in, &c.inleft, o, ol, cd);
         });
-    if (r == -1) return static_cast<size_t>(-1);
-    if (r == static_cast<ssize_t>(VOK_UNIT_BYTES)) {
-      // In string mode a NUL character ends the string and stays
-      // unconsumed.
-      if (code == 0 && stop_at_nul) return cd->irreversible_count;
-      const int put = Source::put(code, c.out, c.outleft, cd);
-      if (put == -1) return static_cast<size_t>(-1);
-      if (put == 0 && (cd->behavior & CONV_NON_IDENTICAL_MASK) != 0) {
-        // A legal code without a form in the output: the policy reports
-        // the unit's four bytes, which lie just before the input pointer.
-        if (with_room<kScratchSize>(
-                c.out, c.outleft, [&](unsigned char **o, size_t *ol) {
-                  return __icv_non_identical(&c.in, o, ol, cd,
-                                             static_cast<int>(VOK_UNIT_BYTES));
-                }) == -1) {
-          return static_cast<size_t>(-1);
-        }
-      } else if (put == 0 && !Source::put_replacement(c.out, c.outleft, cd)) {
-        return static_cast<size_t>(-1);
-      }
+    if (r == -1) return Stepped::kFailed;
+    if (r != static_cast<ssize_t>(VOK_UNIT_BYTES)) return Stepped::kDone;
+    // In string mode a NUL character ends the string and stays unconsumed.
+    if (code == 0 && stop_at_nul) return Stepped::kEndOfString;
+    const int put = Source::put(code, c.out, c.outleft, cd);
+    if (put == -1) return Stepped::kFailed;
+    if (put == 1) return Stepped::kDone;
+    if ((cd->behavior & CONV_NON_IDENTICAL_MASK) == 0) {
+      return Source::put_replacement(c.out, c.outleft, cd) ? Stepped::kDone
+                                                           : Stepped::kFailed;
     }
-    c.commit();
-  }
-  return cd->irreversible_count;
+    // A legal code without a form in the output: the policy reports the
+    // unit's four bytes, which lie just before the input pointer.
+    return with_room<kScratchSize>(c.out, c.outleft,
+                                   [&](unsigned char **o, size_t *ol) {
+                                     return __icv_non_identical(
+                                         &c.in, o, ol, cd,
+                                         static_cast<int>(VOK_UNIT_BYTES));
+                                   }) == -1
+               ? Stepped::kFailed
+               : Stepped::kDone;
+  };
+  return run_loop(cd, inbuf, inbytesleft, outbuf, outbytesleft, kernel_for,
+                  step);
 }
 
 }  // namespace vok::wide_input

@@ -51,19 +51,10 @@ void streams_agree(vt::Conversion convert, const std::vector<Bytes> &pieces,
       if (rng() % 4 == 0) behavior |= bit;
     }
     const bool string_mode = rng() % 4 == 0;
-    const vt::Outcome a = vt::run_conversion(convert, input, cut, room,
-                                             behavior, string_mode, true);
-    const vt::Outcome b = vt::run_conversion(convert, input, cut, room,
-                                             behavior, string_mode, false);
-    SCOPED_TRACE(::testing::Message()
-                 << "iteration " << iter << " behavior " << behavior << " room "
-                 << room << " input " << vt::hex(input));
-    ASSERT_EQ(a.result, b.result);
-    ASSERT_EQ(a.err, b.err);
-    ASSERT_EQ(a.consumed, b.consumed);
-    ASSERT_EQ(a.written, b.written);
-    ASSERT_EQ(a.out, b.out);
-    ASSERT_EQ(a.count, b.count);
+    SCOPED_TRACE(::testing::Message() << "iteration " << iter);
+    vt::expect_paths_agree(convert, seam::path_available, input, cut, room,
+                           behavior, string_mode);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -99,7 +90,8 @@ TEST(LocaleFastPath, PckWcharToBytes) {
        0xFFFFFFFF, 'I',    'L',    'N',  '-',    '4',    'A',    0x00},
       {0x41, 0x7E, 0x20, 0x0260, 0xB1, 0x2FBD, 0x0700, 0x3C79},
       [](std::mt19937 &rng) { return static_cast<uint32_t>(rng() % 0x3D00); }};
-  vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261222);
+  vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261222, 4000,
+                              seam::path_available);
   streams_agree(
       seam::convert,
       {vt::le32({0x0260, 0x2CBD, 0xB1}), vt::le32({0x80}), vt::le32({0}),
@@ -139,7 +131,8 @@ TEST(LocaleFastPath, EucWcharToBytes) {
         const uint32_t tags[] = {0, 0x10000000, 0x20000000, 0x30000000};
         return tags[rng() % 4] | static_cast<uint32_t>(rng() % 0x4000);
       }};
-  vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261224);
+  vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261224, 4000,
+                              seam::path_available);
   streams_agree(seam::convert,
                 {vt::le32({0x30001222, 0x10000031, 0x20001137}),
                  vt::le32({0x8E, 0x100}), vt::le32({0x00200000}),

@@ -1,5 +1,5 @@
-/* Whether the PCK target's kernels may use AVX2, and AVX-512 (F and BW, the
- * parts its kernel uses). The C library has already probed the
+/* Whether the family's x86 kernels may use AVX2, and AVX-512 (F and BW, the
+ * parts the kernels use). The C library has already probed the
  * CPU and the operating system's support; asking it keeps this module free
  * of a probe of its own, which would need a constructor and state. Written
  * in C because the C library's header is C. Only x86-64 builds with vector
