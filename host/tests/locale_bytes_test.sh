@@ -68,5 +68,23 @@ done <<'CASES'
 -f UTF-8 -t PCK --restore-hex|AIL--85IL--40B|41 85 40 42|0|
 -f PCK -t PCK --restore-hex|AIL--85IL--40B\x82\xa0|41 85 40 42 82 a0|0|
 CASES
+# --explain: each character's bytes and the wide character written, both
+# ways; a cut lead byte at the end and an illegal byte end the view.
+explain() { # FROM TO input [option] | expected lines
+  printf "$3" | "$icvconv" -f "$1" -t "$2" --explain ${4:-} 2>/dev/null
+}
+want=$'bytes 41  -> pckwchar 0x0041  SJIS 41\nbytes ED 40  -> pckwchar 0x2CBD  SJIS ED 40\nbytes 85 40  -> pckwchar 0x0500  SJIS 85 40\nbytes 81  -> error: incomplete input, conversion stops'
+[ "$(explain PCK wchar_t-PCK 'A\xed\x40\x85\x40\x81')" = "$want" ] ||
+  bad "explain PCK: $(explain PCK wchar_t-PCK 'A\xed\x40\x85\x40\x81')"
+want=$'bytes 8F A1 A1  -> eucwchar 0x200010A1  code set 3  euc16 A121\nbytes A0  -> eucwchar 0x0000003F  code set 0  euc16 003F\n"IL--41"  hex notation  -> raw bytes 41'
+got=$(explain eucJP wchar_t-eucJP '\x8f\xa1\xa1\xa0IL--41' "--illegal=replace --restore-hex")
+[ "$got" = "$want" ] || bad "explain eucJP: $got"
+want=$'eucwchar 0x0000008E  code set 0  euc16 108E  no byte form  -> bytes 3F (counted)\neucwchar 0x30001222  code set 1  euc16 A4A2  -> bytes A4 A2'
+got=$(explain wchar_t-eucJP eucJP '\x8e\0\0\0\x22\x12\0\x30' --unmappable=replace)
+[ "$got" = "$want" ] || bad "explain to eucJP: $got"
+# From the bytes to anything else the view shows the byte module's step.
+[ "$(explain PCK UTF-8 '\x82\xa0')" = "bytes 82 A0  -> pckwchar 0x0260  SJIS 82 A0" ] ||
+  bad "explain PCK -> UTF-8: $(explain PCK UTF-8 '\x82\xa0')"
+
 echo "locale bytes: done"
 exit $fail
