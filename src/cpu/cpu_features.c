@@ -15,4 +15,11 @@ __attribute__((visibility("hidden"))) int vok_cpu_has_avx512(void) {
   return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
          CPU_FEATURE_ACTIVE(AVX2);
 }
+
+/* AVX-512 with the byte and word compression of VBMI2 and the 256-bit forms
+ * of VL, which the kernels of PCK bytes use. */
+__attribute__((visibility("hidden"))) int vok_cpu_has_avx512_vbmi2(void) {
+  return vok_cpu_has_avx512() && CPU_FEATURE_ACTIVE(AVX512VL) &&
+         CPU_FEATURE_ACTIVE(AVX512_VBMI2);
+}
 #endif
