@@ -13,6 +13,7 @@
 #if VOK_HAVE_X86_KERNELS
 extern "C" int vok_cpu_has_avx2(void);
 extern "C" int vok_cpu_has_avx512(void);
+extern "C" int vok_cpu_has_avx512_vbmi2(void);
 #endif
 
 #endif  // VOK_CPU_CPU_FEATURES_H

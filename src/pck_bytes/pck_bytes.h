@@ -1,8 +1,8 @@
 // PCK bytes as the input of the byte loop (byte_input/byte_loop.h): the
 // byte rule (pck_rule.h), the kernels for runs of ordinary characters (the
-// portable one of the byte input room, and on x86-64 an AVX2 kernel that
-// finds the characters' boundaries in vector registers) and the choice
-// among them on each path.
+// portable one of the byte input room, and on x86-64 AVX2 and AVX-512
+// kernels that find the characters' boundaries in vector registers) and
+// the choice among them on each path.
 #ifndef VOK_PCK_BYTES_PCK_BYTES_H
 #define VOK_PCK_BYTES_PCK_BYTES_H
 
@@ -58,12 +58,18 @@ static_assert(lead_bytes(0xFFFFFFFFull) == 0x55555555ull &&
 #if VOK_HAVE_X86_KERNELS
 void avx2_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
                  size_t &outleft, const RunFlags &flags);
+void avx512_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
+                   size_t &outleft, const RunFlags &flags);
 #endif
 
 inline constexpr RunKernel kPortable = byte_input::fast_run<pck_char, pck_step>;
 
 // The kernel on `path`, or null for none; the best is chosen on every call
-// from what the C library reports about the CPU.
+// from what the C library reports about the CPU. The best is the AVX2
+// kernel also where the CPU has AVX-512: on the Japanese text at 16 Mi
+// characters the AVX-512 kernel ran about 7 % slower on the CPU measured
+// (its word compressions and masked stores cost more than the windows of
+// 64 bytes save).
 inline RunKernel kernel_for(Path path) {
   switch (path) {
     case Path::kCharacters:
@@ -76,6 +82,9 @@ inline RunKernel kernel_for(Path path) {
 #endif
       return nullptr;
     case Path::kAvx512:
+#if VOK_HAVE_X86_KERNELS
+      if (vok_cpu_has_avx512_vbmi2() != 0) return avx512_kernel;
+#endif
       return nullptr;
     case Path::kBest:
 #if VOK_HAVE_X86_KERNELS

@@ -4,8 +4,8 @@
 // reader's own rule for a unit (wchar/pck_unit.h), with one entry past the
 // last value where every larger unit is looked up, and the kernels for runs
 // of legal units: the portable packed run over that table and, on x86-64,
-// an AVX2 kernel that computes the bytes by arithmetic, eight units at a
-// time.
+// AVX2 and AVX-512 kernels that compute the bytes by arithmetic, eight and
+// sixteen units at a time.
 #ifndef VOK_PCK_BYTES_PCK_ENCODER_H
 #define VOK_PCK_BYTES_PCK_ENCODER_H
 
@@ -60,13 +60,20 @@ inline constexpr RunKernel kPortableEncode =
 #if VOK_HAVE_X86_KERNELS
 void avx2_encode_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
                         size_t &outleft, const RunFlags &flags);
+void avx512_encode_kernel(unsigned char *&in, size_t &inleft,
+                          unsigned char *&out, size_t &outleft,
+                          const RunFlags &flags);
 #endif
 
 // The kernel on `path`, or null for none.
 inline RunKernel encode_kernel_for(Path path) {
   switch (path) {
     case Path::kCharacters:
+      return nullptr;
     case Path::kAvx512:
+#if VOK_HAVE_X86_KERNELS
+      if (vok_cpu_has_avx512_vbmi2() != 0) return avx512_encode_kernel;
+#endif
       return nullptr;
     case Path::kScalar:
       return kPortableEncode;
@@ -77,6 +84,7 @@ inline RunKernel encode_kernel_for(Path path) {
       return nullptr;
     case Path::kBest:
 #if VOK_HAVE_X86_KERNELS
+      if (vok_cpu_has_avx512_vbmi2() != 0) return avx512_encode_kernel;
       if (vok_cpu_has_avx2() != 0) return avx2_encode_kernel;
 #endif
       return kPortableEncode;

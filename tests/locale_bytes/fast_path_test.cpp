@@ -92,10 +92,17 @@ TEST(LocaleFastPath, PckWcharToBytes) {
       [](std::mt19937 &rng) { return static_cast<uint32_t>(rng() % 0x3D00); }};
   vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261222, 4000,
                               seam::path_available);
+  // Blocks of legal units with one unit whose code has an illegal trail
+  // byte (0x7F, 0xFD) among them, for the vector kernels' tests.
+  Bytes legal;
+  for (int i = 0; i < 15; ++i) {
+    legal = vt::cat(legal, vt::le32({i % 3 == 0 ? 0x41u : 0x0260u + i}));
+  }
   streams_agree(
       seam::convert,
       {vt::le32({0x0260, 0x2CBD, 0xB1}), vt::le32({0x80}), vt::le32({0}),
-       vt::wide("NI--4A"), vt::wide("IL--82"), vt::wide("IN")},
+       vt::wide("NI--4A"), vt::wide("IL--82"), vt::wide("IN"), legal,
+       vt::cat(legal, vt::le32({0x01BD})), vt::cat(legal, vt::le32({0x013F}))},
       4, 20261225);
 }
 #elif VOK_LOCALE_WAY == 2

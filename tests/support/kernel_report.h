@@ -35,9 +35,9 @@ inline constexpr KernelSet kKernelSets[] = {
     {"utf32_to_euc", "scalar"},
     {"pck_to_utf8", "scalar"},
     {"euc_to_utf8", "scalar"},
-    {"pck_bytes_to_wchar", "scalar avx2"},
+    {"pck_bytes_to_wchar", "scalar avx2 avx512"},
     {"euc_bytes_to_wchar", "scalar"},
-    {"pck_wchar_to_bytes", "scalar avx2"},
+    {"pck_wchar_to_bytes", "scalar avx2 avx512"},
     {"euc_wchar_to_bytes", "scalar"},
 };
 
