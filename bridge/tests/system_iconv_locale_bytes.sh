@@ -105,6 +105,23 @@ EUCJP-LOCALE|-c|A\x8f\xa1BC\xff\x8e|41 00 00 00 42 00 00 00 43 00 00 00|1
 EUCJP-LOCALE|-c|\xa4\xa2\x8f\xa1\xa1|22 12 00 30 a1 10 00 20|0
 CASES
 
+# The other way: a code-set-0 unit 0x8E has no EUC-JP byte form (an error
+# at its position, dropped by -c), a value that is no pckwchar is illegal,
+# a cut last unit incomplete.
+while IFS='|' read -r to flags input want rc; do
+  printf "$input" >case.in
+  iconv_cmd $flags -f "WCHAR_T-${to%-LOCALE}" -t "$to" case.in >case.out 2>/dev/null
+  st=$?
+  got=$(hex <case.out)
+  [ "$got" = "$want" ] && [ "$st" = "$rc" ] && ok "to $to $flags '$input'" ||
+    bad "to $to $flags '$input': '$got' exit $st, not '$want' exit $rc"
+done <<'CASES'
+EUCJP-LOCALE||A\0\0\0\x8e\0\0\0B\0\0\0|41|1
+EUCJP-LOCALE|-c|A\0\0\0\x8e\0\0\0B\0\0\0|41 42|0
+PCK||A\0\0\0\xff\xff\0\0|41|1
+PCK||A\0\0\0\x60\x02|41|1
+CASES
+
 # Through glibc's steps and two of the bridge's in a row: UTF-8 to the PCK
 # bytes and back, the EUC bytes to the PCK bytes.
 printf 'A\xe3\x81\x82\xe6\xbc\xa2\n' >text.utf8
