@@ -6,6 +6,7 @@
 
 #include "internal.h"
 #include "vok_pckwchar.h"
+#include "wchar/euc_bytes.h"
 #include "wchar/eucwchar.h"
 
 unsigned explain_euc16(unsigned code) {
@@ -54,6 +55,17 @@ bool explain_wide_notation(wide_form f, const unsigned char *p, int behavior) {
   return wide_read(f, p, VOK_NOTATION_BYTES, behavior & CONV_RESTORE_HEX_MASK,
                    &code, &took) == 0 &&
          took == VOK_NOTATION_BYTES;
+}
+
+uint32_t explain_euc_bytes(uint32_t eucwchar) {
+  const unsigned char unit[VOK_UNIT_BYTES] = {
+      static_cast<unsigned char>(eucwchar),
+      static_cast<unsigned char>(eucwchar >> 8),
+      static_cast<unsigned char>(eucwchar >> 16),
+      static_cast<unsigned char>(eucwchar >> 24)};
+  uint16_t code = 0;
+  if (!explain_wide_read(wide_form::kEuc, unit, &code)) return 0;
+  return vok::euc16_to_euc_bytes(code);
 }
 
 int explain_euc_codeset(uint32_t eucwchar) {

@@ -27,6 +27,11 @@ bool explain_wide_read(wide_form f, const unsigned char *p, uint16_t *code);
 // under the behaviour word's restore bits.
 bool explain_wide_notation(wide_form f, const unsigned char *p, int behavior);
 
+// The EUC-JP bytes of an eucwchar, packed as the byte module packs them
+// (the bytes from bit 0 up, their number in bits 24 to 31); 0 for a unit
+// that is illegal or has no byte form.
+uint32_t explain_euc_bytes(uint32_t eucwchar);
+
 // Code set (0 to 3) of an eucwchar, from its tag.
 int explain_euc_codeset(uint32_t eucwchar);
 

@@ -40,7 +40,8 @@ printf 'A\xe3\x81\x82\xe6\xbc\xa2\n' >t.utf8
 
 # FROM TO options input | output (hex) | exit status | message part. Input
 # "A あ 0x8540 (no Unicode character) B": the code is an error at its own
-# byte offset in the PCK bytes, U+FFFD under //TRANSLIT, omitted by -c.
+# byte offset in the PCK bytes, named with its bytes, U+FFFD under
+# //TRANSLIT, omitted by -c.
 while IFS='|' read -r args input want rc msg; do
   for buf in 16 65536; do
     printf "$input" >c.in
@@ -52,7 +53,8 @@ while IFS='|' read -r args input want rc msg; do
       bad "$args '$input' buffer $buf: '$got' exit $st ($(cat c.err)), not '$want' exit $rc ($msg)"
   done
 done <<'CASES'
--f PCK -t UTF-8|A\x82\xa0\x85\x40B|41 e3 81 82|1|at byte offset 3
+-f PCK -t UTF-8|A\x82\xa0\x85\x40B|41 e3 81 82|1|at byte offset 3 (pckwchar 0x00000500, PCK 85 40)
+-f eucJP -t UTF-8|A\x8e\xe0|41|1|at byte offset 1 (eucwchar 0x10000060, eucJP 8E E0)
 -f PCK -t UTF-8//TRANSLIT|A\x82\xa0\x85\x40B|41 e3 81 82 ef bf bd 42|0|1 character replaced
 -f PCK -t UTF-8 -c|A\x82\xa0\x85\x40B|41 e3 81 82 42|0|
 -f PCK -t eucJP|A\x85\x40B|41|1|at byte offset 1
