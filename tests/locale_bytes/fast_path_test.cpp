@@ -140,11 +140,23 @@ TEST(LocaleFastPath, EucWcharToBytes) {
       }};
   vt::expect_fast_path_agrees(seam::convert, mix, kKernelSet, 20261224, 4000,
                               seam::path_available);
-  streams_agree(seam::convert,
-                {vt::le32({0x30001222, 0x10000031, 0x20001137}),
-                 vt::le32({0x8E, 0x100}), vt::le32({0x00200000}),
-                 vt::wide("NI--4A"), vt::wide("IL--8E"), vt::wide("IN")},
-                4, 20261226);
+  // Blocks of units of every code set with one unit without byte form
+  // (0x8F, a field 0x7F of code set 3, a code set 2 unit with two fields)
+  // among them, for the vector kernel's tests.
+  const uint32_t legal_units[] = {0x41, 0x30001222, 0x10000031, 0x20001137,
+                                  0x85};
+  Bytes legal;
+  for (int i = 0; i < 15; ++i) {
+    legal = vt::cat(legal, vt::le32({legal_units[i % 5]}));
+  }
+  streams_agree(
+      seam::convert,
+      {vt::le32({0x30001222, 0x10000031, 0x20001137}), vt::le32({0x8E, 0x100}),
+       vt::le32({0x00200000}), vt::wide("NI--4A"), vt::wide("IL--8E"),
+       vt::wide("IN"), legal, vt::cat(legal, vt::le32({0x8F})),
+       vt::cat(legal, vt::le32({0x2000117F})),
+       vt::cat(legal, vt::le32({0x100000B1}))},
+      4, 20261226);
 }
 #endif
 

@@ -38,7 +38,7 @@ inline constexpr KernelSet kKernelSets[] = {
     {"pck_bytes_to_wchar", "scalar avx2 avx512"},
     {"euc_bytes_to_wchar", "scalar"},
     {"pck_wchar_to_bytes", "scalar avx2 avx512"},
-    {"euc_wchar_to_bytes", "scalar"},
+    {"euc_wchar_to_bytes", "scalar avx512"},
 };
 
 // Why a kernel of a set did not run: the vector kernels are compiled only
