@@ -59,6 +59,14 @@ int build_locale_chain(const options &o, const std::string &F,
   const std::string front = wide_form(modules, F, true);
   const std::string back = wide_form(modules, T, false);
   if (front.empty() && back.empty()) return 0;
+  if (o.restore && o.illegal == policy::kHex && !o.explain) {
+    // The notations written for illegal input on the way would reach the
+    // last stage as text it restores, a raw byte in place of the notation.
+    *why = "--restore-hex and --illegal=hex cannot be combined from " + F +
+           " to " + T + ": the last stage would restore the notations " +
+           "written for illegal input";
+    return -1;
+  }
 
   // Whatever comes after the first stage gets whole characters; whatever
   // comes before the last writes no final bytes.
