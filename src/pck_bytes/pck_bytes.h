@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "byte_input/lead_bytes.h"
 #include "common/path.h"
 #include "common/run_kernel.h"
 #include "cpu/cpu_features.h"
@@ -15,45 +16,7 @@
 
 namespace vok::pck_bytes {
 
-// The lead bytes of a window of bytes that starts at a character boundary,
-// from `maybe_lead`, the bytes in a lead byte's range (bit i for byte i):
-// each maximal run of such bytes starts at a boundary (the byte before is a
-// single byte or a trail byte, or the window starts there), and in it the
-// bytes at even offsets from its start are leads, those at odd offsets
-// their trail bytes. Adding the run starts at even positions carries
-// through exactly those runs, which tells the two kinds of run apart.
-constexpr uint64_t lead_bytes(uint64_t maybe_lead) {
-  constexpr uint64_t kEven = 0x5555555555555555ull;
-  const uint64_t starts = maybe_lead & ~(maybe_lead << 1);
-  const uint64_t carried = maybe_lead + (starts & kEven);
-  const uint64_t even_runs = maybe_lead & ~carried;
-  const uint64_t odd_runs = maybe_lead & carried;
-  return (even_runs & kEven) | (odd_runs & ~kEven);
-}
-
-// The same byte by byte, for the check below.
-constexpr uint64_t lead_bytes_one_by_one(uint64_t maybe_lead, int bits) {
-  uint64_t leads = 0;
-  for (int i = 0; i < bits;) {
-    if ((maybe_lead >> i & 1) != 0) {
-      leads |= uint64_t{1} << i;
-      i += 2;
-    } else {
-      i += 1;
-    }
-  }
-  return leads;
-}
-
-constexpr bool lead_bytes_agree(int bits) {
-  for (uint64_t m = 0; m < (uint64_t{1} << bits); ++m) {
-    if (lead_bytes(m) != lead_bytes_one_by_one(m, bits)) return false;
-  }
-  return true;
-}
-static_assert(lead_bytes_agree(12));
-static_assert(lead_bytes(0xFFFFFFFFull) == 0x55555555ull &&
-              lead_bytes(0xFFFFFFFEull) == 0xAAAAAAAAull);
+using byte_input::lead_bytes;
 
 #if VOK_HAVE_X86_KERNELS
 void avx2_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
