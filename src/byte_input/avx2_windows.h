@@ -216,11 +216,8 @@ VOK_AVX2 void run(unsigned char *&in_ref, size_t &inleft_ref,
 template <class Locale>
 void kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
             size_t &outleft, const RunFlags &flags) {
-  if (flags.restore_hex || flags.stop_at_nul) {
-    run<Locale, true>(in, inleft, out, outleft, flags);
-  } else {
-    run<Locale, false>(in, inleft, out, outleft, flags);
-  }
+  with_specials_if_asked<run<Locale, true>, run<Locale, false>>(in, inleft, out,
+                                                                outleft, flags);
 }
 
 }  // namespace vok::byte_input::avx2

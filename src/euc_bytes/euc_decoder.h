@@ -20,6 +20,7 @@
 #include "common/path.h"
 #include "common/run_kernel.h"
 #include "cpu/cpu_features.h"
+#include "cpu/kernel_choice.h"
 #include "internal.h"
 #include "wchar/euc_bytes.h"
 
@@ -65,30 +66,13 @@ void avx2_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
                  size_t &outleft, const RunFlags &flags);
 #endif
 
-// The kernel on `path`, or null for none.
-inline RunKernel kernel_for(Path path) {
-  switch (path) {
-    case Path::kCharacters:
-    case Path::kAvx512:
-      return nullptr;
-    case Path::kScalar:
-      return kPortable;
-    case Path::kAvx2:
-#if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx2() != 0) return avx2_kernel;
-#endif
-      return nullptr;
-    case Path::kBest:
-#if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx2() != 0) return avx2_kernel;
-#endif
-      return kPortable;
-  }
-  return nullptr;
-}
+inline constexpr Kernels kKernels = {
+    kPortable, VOK_X86_KERNELS(avx2_kernel, nullptr), false};
+
+inline RunKernel kernel_for(Path path) { return choose_kernel(path, kKernels); }
 
 inline bool path_available(Path path) {
-  return path == Path::kCharacters || kernel_for(path) != nullptr;
+  return kernel_available(path, kKernels);
 }
 
 }  // namespace vok::euc_bytes

@@ -12,6 +12,7 @@
 #include "common/path.h"
 #include "common/run_kernel.h"
 #include "cpu/cpu_features.h"
+#include "cpu/kernel_choice.h"
 #include "pck_bytes/pck_rule.h"
 
 namespace vok::pck_bytes {
@@ -27,39 +28,17 @@ void avx512_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
 
 inline constexpr RunKernel kPortable = byte_input::fast_run<pck_char, pck_step>;
 
-// The kernel on `path`, or null for none; the best is chosen on every call
-// from what the C library reports about the CPU. The best is the AVX2
-// kernel also where the CPU has AVX-512: on the Japanese text at 16 Mi
-// characters the AVX-512 kernel ran about 7 % slower on the CPU measured
-// (its word compressions and masked stores cost more than the windows of
-// 64 bytes save).
-inline RunKernel kernel_for(Path path) {
-  switch (path) {
-    case Path::kCharacters:
-      return nullptr;
-    case Path::kScalar:
-      return kPortable;
-    case Path::kAvx2:
-#if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx2() != 0) return avx2_kernel;
-#endif
-      return nullptr;
-    case Path::kAvx512:
-#if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx512_vbmi2() != 0) return avx512_kernel;
-#endif
-      return nullptr;
-    case Path::kBest:
-#if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx2() != 0) return avx2_kernel;
-#endif
-      return kPortable;
-  }
-  return nullptr;
-}
+// The best is the AVX2 kernel also where the CPU has AVX-512: on the
+// Japanese text at 16 Mi characters the AVX-512 kernel ran about 7 % slower
+// on the CPU measured (its word compressions and masked stores cost more
+// than the windows of 64 bytes save).
+inline constexpr Kernels kKernels = {
+    kPortable, VOK_X86_KERNELS(avx2_kernel, avx512_kernel), false};
+
+inline RunKernel kernel_for(Path path) { return choose_kernel(path, kKernels); }
 
 inline bool path_available(Path path) {
-  return path == Path::kCharacters || kernel_for(path) != nullptr;
+  return kernel_available(path, kKernels);
 }
 
 }  // namespace vok::pck_bytes
