@@ -26,6 +26,20 @@ using RunKernel = void (*)(unsigned char *&in, size_t &inleft,
                            unsigned char *&out, size_t &outleft,
                            const RunFlags &flags);
 
+// A kernel compiled twice, with the tests of a NUL that ends a string and
+// of a notation start (With) and without them (Without), as the RunKernel
+// that takes the second for the calls that need neither.
+template <RunKernel With, RunKernel Without>
+void with_specials_if_asked(unsigned char *&in, size_t &inleft,
+                            unsigned char *&out, size_t &outleft,
+                            const RunFlags &flags) {
+  if (flags.restore_hex || flags.stop_at_nul) {
+    With(in, inleft, out, outleft, flags);
+  } else {
+    Without(in, inleft, out, outleft, flags);
+  }
+}
+
 // What a loop's step did with the character or unit at the cursors.
 enum class Stepped { kDone, kEndOfString, kFailed };
 

@@ -14,6 +14,7 @@
 #include "common/path.h"
 #include "common/run_kernel.h"
 #include "cpu/cpu_features.h"
+#include "cpu/kernel_choice.h"
 #include "wchar/euc_bytes.h"
 #include "wchar/euc_unit.h"
 #include "wchar/euc_unit_table.h"
@@ -48,30 +49,15 @@ void avx512_encode_kernel(unsigned char *&in, size_t &inleft,
                           const RunFlags &flags);
 #endif
 
-// The kernel on `path`, or null for none.
+inline constexpr Kernels kKernels = {
+    kPortableEncode, VOK_X86_KERNELS(nullptr, avx512_encode_kernel), true};
+
 inline RunKernel encode_kernel_for(Path path) {
-  switch (path) {
-    case Path::kCharacters:
-    case Path::kAvx2:
-      return nullptr;
-    case Path::kScalar:
-      return kPortableEncode;
-    case Path::kAvx512:
-#if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx512_vbmi2() != 0) return avx512_encode_kernel;
-#endif
-      return nullptr;
-    case Path::kBest:
-#if VOK_HAVE_X86_KERNELS
-      if (vok_cpu_has_avx512_vbmi2() != 0) return avx512_encode_kernel;
-#endif
-      return kPortableEncode;
-  }
-  return nullptr;
+  return choose_kernel(path, kKernels);
 }
 
 inline bool encode_path_available(Path path) {
-  return path == Path::kCharacters || encode_kernel_for(path) != nullptr;
+  return kernel_available(path, kKernels);
 }
 
 }  // namespace vok::euc_bytes

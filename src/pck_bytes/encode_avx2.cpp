@@ -139,11 +139,8 @@ VOK_AVX2 void run(unsigned char *&in_ref, size_t &inleft_ref,
 
 void avx2_encode_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
                         size_t &outleft, const RunFlags &flags) {
-  if (flags.restore_hex || flags.stop_at_nul) {
-    run<true>(in, inleft, out, outleft, flags);
-  } else {
-    run<false>(in, inleft, out, outleft, flags);
-  }
+  with_specials_if_asked<run<true>, run<false>>(in, inleft, out, outleft,
+                                                flags);
 }
 
 }  // namespace vok::pck_bytes

@@ -62,6 +62,17 @@ void streams_agree(vt::Conversion convert, const std::vector<Bytes> &pieces,
   return Bytes(s, s + std::strlen(s));
 }
 
+// Runs of two-byte characters and ASCII longer than a vector window, to
+// which the streams append a lead byte with a byte that ends no character.
+[[maybe_unused]] const Bytes kPairs = vt::cat(
+    text("AB"), {0x82, 0xA0, 0x88, 0x9F, 0x82, 0xA2, 0xE0, 0x40, 0x82, 0xA0,
+                 0x88, 0x9F, 0x82, 0xA2, 0xE0, 0x40, 0x82, 0xA0, 0x88, 0x9F,
+                 0x82, 0xA2, 0xE0, 0x40, 0x41, 0x82, 0xA0, 0x88, 0x9F});
+[[maybe_unused]] const Bytes kEucPairs = vt::cat(
+    text("AB"), {0xA4, 0xA2, 0xB0, 0xA1, 0xA4, 0xA4, 0xFE, 0xFE, 0xA4, 0xA2,
+                 0xB0, 0xA1, 0xA4, 0xA4, 0xFE, 0xFE, 0xA4, 0xA2, 0xB0, 0xA1,
+                 0xA4, 0xA4, 0xFE, 0xFE, 0x41, 0xA4, 0xA2, 0xB0, 0xA1});
+
 #if VOK_LOCALE_WAY == 0
 TEST(LocaleFastPath, PckBytesToWchar) {
   streams_agree(seam::convert,
@@ -79,7 +90,9 @@ TEST(LocaleFastPath, PckBytesToWchar) {
                  text("IL--4A"),
                  text("NI--82"),
                  text("IN"),
-                 text("ABCDEFGH")},
+                 text("ABCDEFGH"),
+                 vt::cat(kPairs, {0x82, 0xFD}),
+                 vt::cat(kPairs, {0x82, 0x7F})},
                 1, 20261221);
 }
 #elif VOK_LOCALE_WAY == 1
@@ -123,7 +136,9 @@ TEST(LocaleFastPath, EucBytesToWchar) {
                  {0x8F, 0xA2},
                  text("IL--8E"),
                  text("NI--A4"),
-                 text("ABCDEFGH")},
+                 text("ABCDEFGH"),
+                 vt::cat(kEucPairs, {0xB0, 0xFF}),
+                 vt::cat(kEucPairs, {0xB0, 0xA0})},
                 1, 20261223);
 }
 #else

@@ -36,7 +36,7 @@ inline constexpr KernelSet kKernelSets[] = {
     {"pck_to_utf8", "scalar"},
     {"euc_to_utf8", "scalar"},
     {"pck_bytes_to_wchar", "scalar avx2 avx512"},
-    {"euc_bytes_to_wchar", "scalar"},
+    {"euc_bytes_to_wchar", "scalar avx2"},
     {"pck_wchar_to_bytes", "scalar avx2 avx512"},
     {"euc_wchar_to_bytes", "scalar avx512"},
 };
