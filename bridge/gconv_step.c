@@ -21,6 +21,7 @@
  */
 #include "gconv_step.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <stdint.h>
 #include <string.h>
@@ -78,8 +79,8 @@ int vok_step_init(struct __gconv_step *step, const vok_step_kind *kind) {
 #endif
 
   step->__data = tmpl;
-  step->__min_needed_from = UNIT;
-  step->__max_needed_from = UNIT;
+  step->__min_needed_from = kind->min_from;
+  step->__max_needed_from = kind->max_from;
   step->__min_needed_to = kind->min_to;
   step->__max_needed_to = kind->max_to;
   step->__stateful = 0;
@@ -140,6 +141,24 @@ static size_t step_call(const vok_step_kind *kind, icv_state *cd,
   return module_call(cd, inptrp, feed, outp, room, err);
 }
 
+/* One character from *inptrp: one unit, or for a locale's bytes the
+   fewest bytes the module takes (a character it sees cut waits for one
+   more byte). */
+static size_t one_unit(const vok_step_kind *kind, icv_state *cd,
+                       const unsigned char **inptrp, const unsigned char *inend,
+                       unsigned char **outp, size_t room, int *err) {
+  if (kind->max_from == UNIT)
+    return step_call(kind, cd, inptrp, UNIT, outp, room, err);
+  const size_t left = (size_t)(inend - *inptrp);
+  size_t result = (size_t)-1;
+  for (size_t n = 1; n <= left && n <= (size_t)kind->max_from; ++n) {
+    const unsigned char *before = *inptrp;
+    result = step_call(kind, cd, inptrp, n, outp, room, err);
+    if (*inptrp != before || result != (size_t)-1 || *err != EINVAL) break;
+  }
+  return result;
+}
+
 /* Converts whole units from *inptrp to inend into *outp..outend and moves
    both pointers over what was done.  Returns the glibc status.  Adds the
    irreversible conversions of the units consumed to *irrev and sets
@@ -150,11 +169,15 @@ static size_t step_call(const vok_step_kind *kind, icv_state *cd,
    unit it has already counted, so the count matches the units consumed
    however the output is split into buffers, and a dropped unit, which the
    module signals only through errno or the count on success, is never lost
-   to a later failure of the same call. */
+   to a later failure of the same call.  `exact`: outend is where an
+   earlier run over the same input stopped, so every unit before it fits;
+   units are then fed one at a time up to it, also when their output may
+   be shorter than the longest, and a count for the unit past it is
+   taken back. */
 static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
                    const unsigned char **inptrp, const unsigned char *inend,
                    unsigned char **outp, unsigned char *outend, size_t *irrev,
-                   int *dropped) {
+                   int *dropped, int exact) {
   uint64_t count_before = cd->irreversible_count;
   int status = __GCONV_EMPTY_INPUT;
   const size_t max_to = (size_t)kind->max_to;
@@ -163,11 +186,22 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
     size_t inleft = (size_t)(inend - *inptrp);
     size_t room = *outp < outend ? (size_t)(outend - *outp) : 0;
     size_t feed;
-    if (inleft < UNIT) {
+    if (kind->max_from != UNIT) {
+      /* A locale's bytes: each character gives one unit or, dropped,
+         nothing; the module writes only what fits and keeps a character
+         cut by the end back as incomplete. */
+      if (room < (size_t)kind->min_to) {
+        status = __GCONV_FULL_OUTPUT;
+        break;
+      }
+      feed = inleft;
+    } else if (inleft < UNIT) {
       feed = inleft; /* a cut unit: the module reports it as incomplete */
     } else if (room < max_to) {
-      /* A module that writes only what fits may still take one unit. */
-      if (kind->counts_before_write || room < (size_t)kind->min_to) {
+      /* A module that writes only what fits may still take one unit, and
+         so may one that counts first when `exact` says the unit fits. */
+      if ((kind->counts_before_write && !exact) ||
+          room < (size_t)kind->min_to) {
         status = __GCONV_FULL_OUTPUT;
         break;
       }
@@ -185,6 +219,8 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
     uint64_t units_count = cd->irreversible_count;
     int err;
     size_t result = step_call(kind, cd, inptrp, feed, outp, room, &err);
+    if (exact && result == (size_t)-1 && err == E2BIG && *inptrp == in_before)
+      cd->irreversible_count = units_count; /* the unit past the end */
 
     if (pol->strict && cd->irreversible_count != units_count) {
       /* A character without a code in the target, also when the call then
@@ -198,7 +234,7 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
         const unsigned char *unit_in = *inptrp;
         unsigned char *unit_out = *outp;
         size_t unit_result =
-            step_call(kind, cd, inptrp, UNIT, outp, room, &err);
+            one_unit(kind, cd, inptrp, inend, outp, room, &err);
         room -= (size_t)(*outp - unit_out);
         if (cd->irreversible_count != units_count) {
           *inptrp = unit_in;
@@ -213,6 +249,18 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
         }
       }
       break;
+    }
+    if (result == (size_t)-1 && (err == E2BIG || err == EINVAL) &&
+        kind->max_from != UNIT && (pol->behavior & CONV_ILLEGAL_DISCARD) &&
+        *inptrp != in_before) {
+      /* A call that stops on a full output or a cut character after
+         progress does not tell whether it dropped bytes on the way; the
+         same bytes again, up to where it stopped, do (the module is
+         deterministic and writes the same). */
+      size_t done = (size_t)(*inptrp - in_before);
+      *inptrp = in_before;
+      *outp = out_before;
+      result = step_call(kind, cd, inptrp, done, outp, room, &err);
     }
     if (result != (size_t)-1) {
       /* Success with EILSEQ set means the policy dropped an illegal unit;
@@ -248,21 +296,36 @@ static int convert(const vok_step_kind *kind, const policy *pol, icv_state *cd,
 
 /* Calls the step after this one.  glibc stores the function pointers of
    steps loaded from shared objects in a protected form that only glibc
-   can decode (the built-in steps it keeps plain); when that is so for the
-   next step it cannot be called from here, and the case is refused with a
-   status iconv(3) reports as an error instead of jumping through a pointer
-   that is not one.  The steps that follow these bridges in the paths glibc
-   builds are its built-in ones. */
+   can decode (the built-in steps it keeps plain).  When that is so for the
+   next step, its own gconv is looked up in its object, which glibc has
+   loaded already (the step names its file): so a step of this bridge may
+   follow another (the bytes of a locale, its wide characters, UTF-8).
+   When the lookup fails the case is refused with a status iconv(3)
+   reports as an error, instead of jumping through a pointer that is not
+   one. */
 static int call_next(const vok_step_kind *kind, struct __gconv_step *step,
                      struct __gconv_step_data *data,
                      const unsigned char **inptrp, const unsigned char *inend,
                      size_t *irreversible, int do_flush,
                      int consume_incomplete) {
   struct __gconv_step *next = step + 1;
-  if (next->__shlib_handle != NULL && step->__fct != kind->self)
-    return __GCONV_ILLEGAL_DESCRIPTOR;
-  return next->__fct(next, data + 1, inptrp, inend, NULL, irreversible,
-                     do_flush, consume_incomplete);
+  __gconv_fct fct = next->__fct;
+  void *object = NULL;
+  if (next->__shlib_handle != NULL && step->__fct != kind->self) {
+    if (next->__modname != NULL)
+      object = dlopen(next->__modname, RTLD_LAZY | RTLD_NOLOAD);
+    fct = NULL;
+    if (object != NULL) *(void **)&fct = dlsym(object, "gconv");
+    if (fct == NULL) {
+      if (object != NULL) dlclose(object);
+      return __GCONV_ILLEGAL_DESCRIPTOR;
+    }
+  }
+  int status = fct(next, data + 1, inptrp, inend, NULL, irreversible, do_flush,
+                   consume_incomplete);
+  /* glibc's own reference keeps the object loaded. */
+  if (object != NULL) dlclose(object);
+  return status;
 }
 
 int vok_step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
@@ -302,7 +365,7 @@ int vok_step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
     int step_dropped = 0;
 
     status = convert(kind, &pol, &cd, inptrp, inend, &outbuf, data->__outbufend,
-                     &step_irrev, &step_dropped);
+                     &step_irrev, &step_dropped, 0);
 
     if (outbufstart != NULL) {
       /* Called to convert into a buffer of the caller's: no further steps
@@ -335,7 +398,7 @@ int vok_step_gconv(const vok_step_kind *kind, struct __gconv_step *step,
           step_irrev = 0;
           step_dropped = 0;
           convert(kind, &pol, &cd, inptrp, inend, &outbuf,
-                  (unsigned char *)outerr, &step_irrev, &step_dropped);
+                  (unsigned char *)outerr, &step_irrev, &step_dropped, 1);
         }
         status = result;
       } else if (status == __GCONV_FULL_OUTPUT) {

@@ -22,6 +22,10 @@ typedef struct vok_step_kind {
   int counts_before_write;
   /* The step's own gconv function, as glibc would store it unprotected. */
   __gconv_fct self;
+  /* Input bytes of one character: 4 and 4 for the four-byte units (UTF-32,
+     the wide characters), 1 and the longest character for a locale's
+     bytes, which the module takes whole and keeps a cut one back. */
+  int min_from, max_from;
 } vok_step_kind;
 
 int vok_step_init(struct __gconv_step *step, const vok_step_kind *kind);

@@ -16,6 +16,7 @@ int gconv(struct __gconv_step *step, struct __gconv_step_data *data,
 
 /* Every unit gives one wide character; the module counts a character
    without a code in the locale before it writes its '?'. */
-static const vok_step_kind kind = {VOK_STEP_FROM, VOK_STEP_TO, 4, 4, 1, gconv};
+static const vok_step_kind kind = {VOK_STEP_FROM, VOK_STEP_TO, 4, 4, 1,
+                                   gconv,         4,           4};
 
 VOK_STEP_ENTRY_POINTS(kind)

@@ -15,6 +15,7 @@ int gconv(struct __gconv_step *step, struct __gconv_step_data *data,
           int consume_incomplete);
 
 /* A unit gives one character, four bytes (or none when dropped). */
-static const vok_step_kind kind = {VOK_STEP_FROM, "INTERNAL", 4, 4, 0, gconv};
+static const vok_step_kind kind = {VOK_STEP_FROM, "INTERNAL", 4, 4, 0,
+                                   gconv,         4,          4};
 
 VOK_STEP_ENTRY_POINTS(kind)

@@ -18,6 +18,7 @@ int gconv(struct __gconv_step *step, struct __gconv_step_data *data,
 /* A unit gives one to three bytes (every code decodes within the BMP, and
    U+FFFD takes three); the module counts a U+FFFD only once it is
    written. */
-static const vok_step_kind kind = {VOK_STEP_FROM, VOK_STEP_TO, 1, 3, 0, gconv};
+static const vok_step_kind kind = {VOK_STEP_FROM, VOK_STEP_TO, 1, 3, 0,
+                                   gconv,         4,           4};
 
 VOK_STEP_ENTRY_POINTS(kind)

@@ -2,7 +2,7 @@
 # time into
 #   ${ICV_NAMES_INC}         C++ rows for host/src/names.cpp
 #   VOK_GCONV_ALIAS_LINES    the alias lines of the bridge's gconv-modules
-#   ICV_NAME_SPELLINGS       every spelling, for the tests
+#   ICV_NAME_SPELLINGS       every spelling (without a "!"), for the tests
 set(ICV_NAMES_FILE ${PROJECT_SOURCE_DIR}/host/names/charsets.txt)
 set(ICV_NAMES_INC ${CMAKE_BINARY_DIR}/generated/icv_names.inc)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY
@@ -18,9 +18,24 @@ foreach(_icv_row IN LISTS _icv_rows)
   if(_icv_n LESS 2)
     message(FATAL_ERROR "${ICV_NAMES_FILE}: row without a glibc name: ${_icv_row}")
   endif()
+  # A leading "!": a name glibc owns, which gets no alias line.
+  set(_icv_owned "")
+  set(_icv_clean "")
+  foreach(_icv_s IN LISTS _icv_f)
+    if(_icv_s MATCHES "^!(.*)")
+      set(_icv_s "${CMAKE_MATCH_1}")
+      string(TOUPPER "${_icv_s}" _icv_su)
+      list(APPEND _icv_owned "${_icv_su}")
+    endif()
+    list(APPEND _icv_clean "${_icv_s}")
+  endforeach()
+  set(_icv_f ${_icv_clean})
   list(GET _icv_f 0 _icv_name)
   list(GET _icv_f 1 _icv_gconv)
-  list(SUBLIST _icv_f 2 -1 _icv_spellings)
+  set(_icv_spellings "")
+  if(_icv_n GREATER 2)
+    list(SUBLIST _icv_f 2 -1 _icv_spellings)
+  endif()
   string(JOIN "\", \"" _icv_quoted ${_icv_spellings})
   set(_icv_g "nullptr")
   if(NOT _icv_gconv STREQUAL "-")
@@ -36,7 +51,7 @@ foreach(_icv_row IN LISTS _icv_rows)
     string(TOUPPER "${_icv_gconv}" _icv_gu)
     foreach(_icv_s IN LISTS _icv_name _icv_spellings)
       string(TOUPPER "${_icv_s}" _icv_su)
-      if(NOT _icv_su STREQUAL _icv_gu)
+      if(NOT _icv_su STREQUAL _icv_gu AND NOT _icv_su IN_LIST _icv_owned)
         string(APPEND VOK_GCONV_ALIAS_LINES "alias\t${_icv_su}//\t${_icv_gu}//\n")
       endif()
     endforeach()

@@ -46,16 +46,6 @@ struct Outcome {
   bool nul_stop = false;  // ended at a NUL in string mode
 };
 
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
-
 constexpr unsigned char kFill = 0xA5;
 
 struct CallResult {
@@ -159,8 +149,8 @@ Outcome whole(icv_state *cd, const fz::Bytes &input) {
   return o;
 }
 
-Outcome split(icv_state *cd, const fz::Bytes &input, Rng &rng, bool whole_units,
-              bool one_piece, bool &ran_out) {
+Outcome split(icv_state *cd, const fz::Bytes &input, fz::Rng &rng,
+              bool whole_units, bool one_piece, bool &ran_out) {
   Outcome o;
   fz::Bytes pending;
   size_t fed = 0;
@@ -220,17 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
   const int behavior = fz::behavior_from(in.u16());
   const uint8_t mode = in.byte();
-  Rng rng{in.u16() * 2654435761u + 1};
+  fz::Rng rng{in.u16() * 2654435761u + 1};
   const fz::Bytes stream =
       fz::stream_from(in.rest(), in.rest_size(), (mode & 3) % 3, mode & 4);
   const bool string_mode = (mode & 8) != 0;
 
-  auto open = [&]() {
-    auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
-    FUZZ_CHECK(cd != reinterpret_cast<icv_state *>(-1));
-    cd->string_mode = string_mode ? 1 : 0;
-    return cd;
-  };
+  auto open = [&]() { return fz::open_descriptor(behavior, string_mode); };
 
   icv_state *a = open();
   const Outcome expected = whole(a, stream);

@@ -23,18 +23,7 @@
 
 namespace {
 
-constexpr unsigned char kFill = 0xA5;
 constexpr size_t kUnit = 4;
-
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
 
 #ifdef FUZZ_EUC
 // Three fuzz bytes as one eucwchar: the low bits of the third pick the code
@@ -88,73 +77,28 @@ fz::Bytes stream_from(const uint8_t *p, size_t n, bool dense) {
   return out;
 }
 
-// One call with the per-call checks; the host loop calls it as it would
-// call _icv_iconv.
+// One call with the per-call checks (fuzz_common.h); the host loop calls
+// it as it would call _icv_iconv. For PCK every call is repeated through
+// the module's seam.
 size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
                      char **outbuf, size_t *outbytesleft) {
-  auto *cd = static_cast<icv_state *>(handle);
-  if (inbuf == nullptr || *inbuf == nullptr) {
-    return _icv_iconv(cd, inbuf, inbytesleft, outbuf, outbytesleft);
-  }
-  char *const in0 = *inbuf;
-  const size_t inleft0 = *inbytesleft;
-  char *const out0 = *outbuf;
-  const size_t room = *outbytesleft;
-  std::memset(out0, kFill, room);
-
-#ifndef FUZZ_EUC
-  icv_state slow_cd = *cd;
-  fz::Bytes slow_in(in0, in0 + inleft0);
-  fz::Bytes slow_out(room, kFill);
-  char *sip = reinterpret_cast<char *>(slow_in.data());
-  size_t sinleft = slow_in.size();
-  char *sop = reinterpret_cast<char *>(slow_out.data());
-  size_t soutleft = room;
-  errno = 0;
-  const size_t sres = vok::pck_to_utf8::convert(
-      &slow_cd, &sip, &sinleft, &sop, &soutleft, vok::Path::kCharacters);
-  const int serr = errno;
+#ifdef FUZZ_EUC
+  constexpr fz::CallShape kShape{kUnit, kUnit, nullptr, nullptr};
+#else
+  constexpr fz::CallShape kShape{kUnit, kUnit, vok::pck_to_utf8::convert,
+                                 vok::pck_to_utf8::path_available};
 #endif
-
-  const uint64_t count0 = cd->irreversible_count;
-  errno = 0;
-  const size_t res = _icv_iconv(cd, inbuf, inbytesleft, outbuf, outbytesleft);
+  const size_t res = fz::checked_call(kShape, handle, inbuf, inbytesleft,
+                                      outbuf, outbytesleft);
   const int err = errno;
-
-  const size_t consumed = static_cast<size_t>(*inbuf - in0);
-  const size_t written = static_cast<size_t>(*outbuf - out0);
-  FUZZ_CHECK(consumed <= inleft0 && consumed + *inbytesleft == inleft0);
-  FUZZ_CHECK(written <= room && written + *outbytesleft == room);
-  for (size_t i = written; i < room; ++i) {
-    FUZZ_CHECK(static_cast<unsigned char>(out0[i]) == kFill);
+  if (res != vt::kFail && inbuf != nullptr && *inbuf != nullptr &&
+      *inbytesleft != 0) {
+    // A NUL in string mode stopped the call.
+    const auto *p = reinterpret_cast<const unsigned char *>(*inbuf);
+    FUZZ_CHECK(is_nul(p[0] | static_cast<uint32_t>(p[1]) << 8 |
+                      static_cast<uint32_t>(p[2]) << 16 |
+                      static_cast<uint32_t>(p[3]) << 24));
   }
-  FUZZ_CHECK(cd->irreversible_count >= count0);
-  // Whole units, or a cut tail replaced at the end of the input.
-  FUZZ_CHECK(consumed % kUnit == 0 || *inbytesleft == 0);
-  if (res == vt::kFail) {
-    FUZZ_CHECK(err == E2BIG || err == EILSEQ || err == EINVAL);
-    if (err == EINVAL) FUZZ_CHECK(*inbytesleft < kUnit);
-  } else {
-    FUZZ_CHECK(res == cd->irreversible_count);
-    if (*inbytesleft != 0) {
-      // Only a NUL in string mode stops a successful call early.
-      FUZZ_CHECK(cd->string_mode == 1 &&
-                 (cd->behavior & CONV_IGNORE_NULL) == 0 &&
-                 *inbytesleft >= kUnit);
-      const auto *p = reinterpret_cast<const unsigned char *>(*inbuf);
-      FUZZ_CHECK(is_nul(p[0] | static_cast<uint32_t>(p[1]) << 8 |
-                        static_cast<uint32_t>(p[2]) << 16 |
-                        static_cast<uint32_t>(p[3]) << 24));
-    }
-  }
-
-#ifndef FUZZ_EUC
-  FUZZ_CHECK(sres == res);
-  if (res == vt::kFail) FUZZ_CHECK(serr == err);
-  FUZZ_CHECK(sinleft == *inbytesleft && soutleft == *outbytesleft);
-  FUZZ_CHECK(std::memcmp(slow_out.data(), out0, room) == 0);
-  FUZZ_CHECK(std::memcmp(&slow_cd, cd, sizeof slow_cd) == 0);
-#endif
   errno = err;
   return res;
 }
@@ -174,59 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
   const int behavior = fz::behavior_from(in.u16());
   const uint8_t mode = in.byte();
-  Rng rng{in.u16() * 2654435761u + 1};
+  fz::Rng rng{in.u16() * 2654435761u + 1};
   const fz::Bytes stream =
       stream_from(in.rest(), in.rest_size(), (mode & 1) != 0);
   const bool string_mode = (mode & 2) != 0;
 
-  auto open = [&]() {
-    auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));
-    FUZZ_CHECK(cd != reinterpret_cast<icv_state *>(-1));
-    cd->string_mode = string_mode ? 1 : 0;
-    return cd;
-  };
-
-  // One call over the whole input: no unit needs more than four notations
-  // of six bytes, a cut tail one U+FFFD.
-  icv_state *a = open();
-  const vt::StreamOutcome expected =
-      vt::drive_stream(a, stream, {}, stream.size() * 6 + 16, checked_iconv);
-  FUZZ_CHECK(expected.error != E2BIG);
-
-  // A unit cut by a piece boundary is replaced at once under
-  // CONV_REPLACE_INVALID, and a notation cut by one is not restored: such
-  // streams are split at unit boundaries, or not at all.
-  std::vector<size_t> pieces;
-  if ((behavior & CONV_RESTORE_HEX_MASK) == 0) {
-    for (size_t fed = 0; fed < stream.size();) {
-      size_t n = 1 + rng.next() % 40;
-      if (behavior & CONV_REPLACE_INVALID) n = (n + 3) / 4 * 4;
-      pieces.push_back(n);
-      fed += n;
-    }
-  }
-  const size_t room = 1 + rng.next() % 120;
-  icv_state *b = open();
-  const vt::StreamOutcome got =
-      vt::drive_stream(b, stream, pieces, room, checked_iconv);
-  FUZZ_CHECK(got == expected);
-  FUZZ_CHECK(got.results_are_counts && expected.results_are_counts);
-  // A unit whose output did not fit may be counted again on the retry; with
-  // room for the whole output no call runs out of it.
-  if (room >= expected.out.size()) {
-    FUZZ_CHECK(got.irreversible == expected.irreversible);
-  } else {
-    FUZZ_CHECK(got.irreversible >= expected.irreversible);
-  }
-
-  // The end-of-input call resets the stream and nothing else.
-  const uint64_t count = b->irreversible_count;
-  char *null_in = nullptr;
-  FUZZ_CHECK(_icv_iconv(b, &null_in, nullptr, nullptr, nullptr) == 0);
-  FUZZ_CHECK(b->irreversible_count == count);
-  FUZZ_CHECK(b->behavior == static_cast<uint32_t>(behavior));
-
-  _icv_close(a);
-  _icv_close(b);
+  // No unit needs more than four notations of six bytes, a cut tail one
+  // U+FFFD.
+  fz::check_pieces(stream, behavior, string_mode, rng,
+                   {stream.size() * 6 + 16, kUnit,
+                    (behavior & CONV_RESTORE_HEX_MASK) == 0, 0xFFFD},
+                   checked_iconv);
   return 0;
 }

@@ -92,13 +92,20 @@ for name in wchar_t-PCK WCHAR-T-PCK; do
     ok "from $name" || bad "from $name"
 done
 
-# Both bridges in one conversion (PCK to UTF-8, glibc's steps, back to
-# PCK): each calls its own module; an alias comes back as the code the
-# forward module writes (0xED40 as 0xFA5C).
+# Both bridges in one conversion (EUC wide characters to UTF-8, glibc's
+# steps, on to PCK wide characters): each calls its own module.
+printf 'A\0\0\0\x22\x12\0\x30' >both.eucw
+[ "$(hex <(iconv_cmd -f WCHAR_T-EUCJP -t WCHAR_T-PCK both.eucw))" = \
+  " 41 00 00 00 60 02 00 00 " ] &&
+  ok "both bridges in one conversion" || bad "both bridges in one conversion"
+# From PCK wide characters to themselves glibc takes the way through the
+# PCK bytes, two steps of the bridge in a row: every code stays what it
+# is, the alias 0xED40 too (through Unicode it would come back as 0xFA5C).
 printf 'A\0\0\0\x60\x02\0\0\xbd\x2c\0\0' >both.pck
 [ "$(hex <(iconv_cmd -f WCHAR_T-PCK -t WCHAR_T-PCK both.pck))" = \
-  " 41 00 00 00 60 02 00 00 d9 39 00 00 " ] &&
-  ok "both bridges in one conversion" || bad "both bridges in one conversion"
+  " 41 00 00 00 60 02 00 00 bd 2c 00 00 " ] &&
+  ok "PCK to PCK through the bytes keeps the alias" ||
+  bad "PCK to PCK through the bytes"
 cmp -s <(iconv_cmd -f WCHAR_T-PCK -t WCHAR_T-PCK//TRANSLIT big.pck) big.pck &&
   ok "large text: PCK to PCK unchanged" || bad "large text: PCK to PCK changed"
 

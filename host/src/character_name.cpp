@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <strings.h>
 
+#include "explain_info.h"
+
 namespace icvconv {
 namespace {
 
@@ -41,10 +43,26 @@ std::string character_name(const std::string &charset, const char *p,
   if (n >= 4 &&
       (strcasecmp(cs, "UTF-32LE") == 0 || strcasecmp(cs, "UTF-32") == 0))
     return format("U+%04lX", le32(b));
-  if (n >= 4 && strcasecmp(cs, "wchar_t-PCK") == 0)
-    return format("pckwchar 0x%08lX", le32(b));
-  if (n >= 4 && strcasecmp(cs, "wchar_t-eucJP") == 0)
-    return format("eucwchar 0x%08lX", le32(b));
+  if (n >= 4 && strcasecmp(cs, "wchar_t-PCK") == 0) {
+    // With the locale's bytes of the character (its Shift_JIS code).
+    const long sj = explain_sjis(le32(b));
+    std::string s = format("pckwchar 0x%08lX", le32(b));
+    if (sj > 0xFF)
+      s += format(", PCK %02lX", static_cast<unsigned long>(sj) >> 8) +
+           format(" %02lX", static_cast<unsigned long>(sj) & 0xFF);
+    return s;
+  }
+  if (n >= 4 && strcasecmp(cs, "wchar_t-eucJP") == 0) {
+    // With the locale's bytes of the character, when it has them.
+    const uint32_t e = explain_euc_bytes(le32(b));
+    std::string s = format("eucwchar 0x%08lX", le32(b));
+    if ((e >> 24) > 1) {
+      s += ", eucJP";
+      for (uint32_t i = 0; i < e >> 24; ++i)
+        s += format(" %02lX", (e >> (8 * i)) & 0xFF);
+    }
+    return s;
+  }
   if (strcasecmp(cs, "UTF-8") == 0) {
     long c = utf8_at(b, n);
     if (c >= 0) return format("U+%04lX", static_cast<unsigned long>(c));

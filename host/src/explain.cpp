@@ -366,9 +366,11 @@ std::unique_ptr<stage> make_explain_stage(const std::string &to,
   if (!utf8_in && strcasecmp(from.c_str(), "UTF-32") != 0) {
     auto wide = make_wide_explain_stage(to, from, behavior, why);
     if (!wide && why->empty())
+      wide = make_bytes_explain_stage(to, from, behavior, why);
+    if (!wide && why->empty())
       *why =
-          "--explain needs a module from UTF-8, UTF-32, wchar_t-PCK or "
-          "wchar_t-eucJP (this conversion uses " +
+          "--explain needs a module from UTF-8, UTF-32, wchar_t-PCK, "
+          "wchar_t-eucJP, PCK or eucJP (this conversion uses " +
           from + "_TO_" + to + ")";
     return wide;
   }

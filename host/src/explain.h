@@ -16,6 +16,13 @@ std::unique_ptr<stage> make_wide_explain_stage(const std::string &to,
                                                const std::string &from,
                                                int behavior, std::string *why);
 
+// The same for a module from a locale's bytes (PCK, eucJP) to its wide
+// characters (in explain_bytes.cpp); nullptr with *why untouched for any
+// other module.
+std::unique_ptr<stage> make_bytes_explain_stage(const std::string &to,
+                                                const std::string &from,
+                                                int behavior, std::string *why);
+
 // A stage in place of the module stage; the module's input must be UTF-32
 // (or one of the wide-character forms, below).
 // host_mark: the stage before writes a byte-order mark of its own first in

@@ -7,6 +7,7 @@
 #include "internal.h"
 #include "utf8_input/utf8_sequence.h"
 #include "vok_pckwchar.h"
+#include "wchar/euc_bytes.h"
 #include "wchar/eucwchar.h"
 
 unsigned explain_euc16(unsigned code) {
@@ -72,6 +73,17 @@ bool explain_ascii_notation(const unsigned char *p) {
   uint32_t u[VOK_NOTATION_UNITS];
   for (size_t i = 0; i < VOK_NOTATION_UNITS; ++i) u[i] = p[i];
   return vok::notation_byte(u) >= 0;
+}
+
+uint32_t explain_euc_bytes(uint32_t eucwchar) {
+  const unsigned char unit[VOK_UNIT_BYTES] = {
+      static_cast<unsigned char>(eucwchar),
+      static_cast<unsigned char>(eucwchar >> 8),
+      static_cast<unsigned char>(eucwchar >> 16),
+      static_cast<unsigned char>(eucwchar >> 24)};
+  uint16_t code = 0;
+  if (!explain_wide_read(wide_form::kEuc, unit, &code)) return 0;
+  return vok::euc16_to_euc_bytes(code);
 }
 
 int explain_euc_codeset(uint32_t eucwchar) {

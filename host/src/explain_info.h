@@ -38,6 +38,11 @@ utf8_kind explain_utf8(const unsigned char *p, size_t n, uint32_t *code,
 // Whether the six bytes at p read as ASCII are a hex notation.
 bool explain_ascii_notation(const unsigned char *p);
 
+// The EUC-JP bytes of an eucwchar, packed as the byte module packs them
+// (the bytes from bit 0 up, their number in bits 24 to 31); 0 for a unit
+// that is illegal or has no byte form.
+uint32_t explain_euc_bytes(uint32_t eucwchar);
+
 // Code set (0 to 3) of an eucwchar, from its tag.
 int explain_euc_codeset(uint32_t eucwchar);
 

@@ -1,6 +1,7 @@
 #include "explain_line.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace icvconv {
@@ -10,6 +11,16 @@ void put_line(step &s, char *out, std::string line) {
   if (line.size() > kLineRoom) line.resize(kLineRoom);
   memcpy(out + s.made, line.data(), line.size());
   s.made += line.size();
+}
+
+std::string byte_text(const char *p, size_t n) {
+  std::string s = "bytes";
+  char b[8];
+  for (size_t i = 0; i < n; ++i) {
+    snprintf(b, sizeof b, " %02X", static_cast<unsigned char>(p[i]));
+    s += b;
+  }
+  return s;
 }
 
 void put_refusal(step &s, char *out, std::string line, int err) {

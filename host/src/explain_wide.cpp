@@ -22,8 +22,8 @@ constexpr size_t kUnit = VOK_UNIT_BYTES, kNotation = VOK_NOTATION_BYTES;
 
 class wide_explain_stage final : public stage {
  public:
-  wide_explain_stage(icvh_t cd, int behavior, wide_form form)
-      : cd_(cd), behavior_(behavior), form_(form) {
+  wide_explain_stage(icvh_t cd, int behavior, wide_form form, bool bytes_out)
+      : cd_(cd), behavior_(behavior), form_(form), bytes_out_(bytes_out) {
     utf32_ = iconv_open("UTF-32LE", "UTF-8");
   }
   ~wide_explain_stage() override {
@@ -45,25 +45,27 @@ class wide_explain_stage final : public stage {
   }
 
  private:
-  std::string unit_text(const unsigned char *p, bool *legal);
   std::string written(const char *p, size_t n, bool counted);
 
   icvh_t cd_;
   int behavior_;
   wide_form form_;
+  bool bytes_out_;  // the module writes the locale's bytes, not UTF-8
   iconv_t utf32_;
 };
 
-// The unit as the module's reader sees it.
-std::string wide_explain_stage::unit_text(const unsigned char *p, bool *legal) {
+}  // namespace
+
+std::string wide_unit_text(wide_form form, const unsigned char *p,
+                           bool *legal) {
   char b[96];
   uint32_t v = vok_load_le32(p);
   uint16_t code = 0;
-  *legal = explain_wide_read(form_, p, &code);
-  const char *name = form_ == wide_form::kPck ? "pckwchar" : "eucwchar";
+  *legal = explain_wide_read(form, p, &code);
+  const char *name = form == wide_form::kPck ? "pckwchar" : "eucwchar";
   if (!*legal) {
     snprintf(b, sizeof b, "%s 0x%08X  illegal unit", name, v);
-  } else if (form_ == wide_form::kPck) {
+  } else if (form == wide_form::kPck) {
     if (code < 0x100)
       snprintf(b, sizeof b, "pckwchar 0x%04X  SJIS %02X", v, code);
     else
@@ -76,10 +78,14 @@ std::string wide_explain_stage::unit_text(const unsigned char *p, bool *legal) {
   return b;
 }
 
+namespace {
+
 // What the module wrote for one unit, in words: the code point it wrote
-// (read back by the system iconv), or the text of a policy.
+// (read back by the system iconv), the bytes of a locale's byte form, or
+// the text of a policy.
 std::string wide_explain_stage::written(const char *p, size_t n, bool counted) {
   if (n == 0) return "nothing written";
+  if (bytes_out_) return byte_text(p, n) + (counted ? " (counted)" : "");
   uint32_t cps[8];
   size_t count = 0;
   if (utf32_ != reinterpret_cast<iconv_t>(-1)) {
@@ -111,12 +117,7 @@ std::string wide_explain_stage::written(const char *p, size_t n, bool counted) {
   for (char ch : text)
     if (ch < 0x20 || ch > 0x7E) ascii = false;
   if (ascii) return "\"" + text + "\"";
-  std::string s = "bytes";
-  for (size_t i = 0; i < n; ++i) {
-    snprintf(b, sizeof b, " %02X", static_cast<unsigned char>(p[i]));
-    s += b;
-  }
-  return s;
+  return byte_text(p, n);
 }
 
 step wide_explain_stage::convert(const char *in, size_t n, char *out,
@@ -157,7 +158,7 @@ step wide_explain_stage::convert(const char *in, size_t n, char *out,
           line += static_cast<char>(p[i]);
         line += "\"  hex notation";
       } else {
-        line = unit_text(p, &legal);
+        line = wide_unit_text(form_, p, &legal);
       }
     }
     char ob[kLineRoom];
@@ -171,8 +172,10 @@ step wide_explain_stage::convert(const char *in, size_t n, char *out,
       put_refusal(s, out, std::move(line), err);
       return s;
     }
-    // A legal unit the module counted is a code without a character.
-    if (legal && r > 0) line += "  no Unicode character";
+    // A legal unit the module counted is a code without a character (or,
+    // to a locale's bytes, without a byte form).
+    if (legal && r > 0)
+      line += bytes_out_ ? "  no byte form" : "  no Unicode character";
     put_line(s, out, line + "  -> " + written(ob, sizeof ob - ol, r > 0));
     if (count - il == 0) {
       s.why = stop::kNoProgress;
@@ -195,8 +198,10 @@ std::unique_ptr<stage> make_wide_explain_stage(const std::string &to,
     form = wide_form::kEuc;
   else
     return nullptr;
-  if (strcasecmp(to.c_str(), "UTF-8") != 0) {
-    *why = "--explain needs a module from " + from + " to UTF-8";
+  const char *bytes = form == wide_form::kPck ? "PCK" : "eucJP";
+  const bool bytes_out = strcasecmp(to.c_str(), bytes) == 0;
+  if (strcasecmp(to.c_str(), "UTF-8") != 0 && !bytes_out) {
+    *why = "--explain needs a module from " + from + " to UTF-8 or " + bytes;
     return nullptr;
   }
   icvh_t cd = icvh_open_attr(to.c_str(), from.c_str(), behavior);
@@ -204,7 +209,7 @@ std::unique_ptr<stage> make_wide_explain_stage(const std::string &to,
     *why = icvh_last_error();
     return nullptr;
   }
-  return std::make_unique<wide_explain_stage>(cd, behavior, form);
+  return std::make_unique<wide_explain_stage>(cd, behavior, form, bytes_out);
 }
 
 }  // namespace icvconv

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "locale_bytes.h"
 #include "utf8_input/utf8_sequence.h"
 #include "vok_iconv.h"
 
@@ -163,11 +164,14 @@ size_t module_stage::unit_width() const {
 
 // With CONV_REPLACE_INVALID the module replaces a cut character at the end
 // of what it is given at once, so while more input follows the cut
-// character is kept back: by the unit width of the input encoding, or, for
-// a byte encoding, a UTF-8 sequence that the end cuts short.
+// character is kept back: by the unit width of the input encoding, a
+// character of a locale's byte form, or, for another byte encoding, a
+// UTF-8 sequence that the end cuts short.
 size_t module_stage::cut_tail(const unsigned char *p, size_t n) const {
   const size_t w = unit_width();
   if (w > 1) return n % w;
+  size_t cut = 0;
+  if (locale_cut_tail(from_, p, n, &cut)) return cut;
   for (size_t back = 1; back <= 4 && back <= n; ++back) {
     unsigned char b = p[n - back];
     if ((b & 0xC0) == 0x80) continue;  // a continuation byte

@@ -10,6 +10,7 @@
 #include "explain.h"
 #include "iconv_stage.h"
 #include "icvhost.h"
+#include "locale_chain.h"
 #include "module_stage.h"
 #include "names.h"
 #include "vok_iconv.h"
@@ -74,13 +75,14 @@ int utf32_order(const std::string &name) {
   return 0;
 }
 
+}  // namespace
+
 // `mark`: the module reads UTF-32 of that byte order (utf32_order) behind
 // a mark of the host's own.
-bool add_module(const options &o, const std::string &from,
-                const std::string &to, const std::string &in_charset,
-                pipeline *p, std::string *why, int mark = 0) {
+bool append_module(const options &o, const std::string &from,
+                   const std::string &to, const std::string &in_charset,
+                   int behavior, pipeline *p, std::string *why, int mark) {
   p->module_input = from;
-  int behavior = behavior_of(o);
   bool fail = o.unmappable == policy::kFail;
   if (o.explain) {
     auto s =
@@ -102,6 +104,14 @@ bool add_module(const options &o, const std::string &from,
   p->route += std::string(p->route.empty() ? "" : ", ") + "module " + from +
               "_TO_" + to;
   return true;
+}
+
+namespace {
+
+bool add_module(const options &o, const std::string &from,
+                const std::string &to, const std::string &in_charset,
+                pipeline *p, std::string *why, int mark = 0) {
+  return append_module(o, from, to, in_charset, behavior_of(o), p, why, mark);
 }
 
 void add_system(std::unique_ptr<iconv_stage> s, const std::string &from,
@@ -172,6 +182,8 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
   const char *unicode_out[] = {"UTF-8", "UTF-32"};
 
   if (found.has(F, T)) return add_module(o, F, T, "", p, why);
+
+  if (int chain = build_locale_chain(o, F, T, p, why)) return chain > 0;
 
   // UTF-32 in a byte order its name fixes: straight into the UTF-32 module
   // behind a mark of the host's own, so that a leading U+FEFF is a

@@ -18,6 +18,8 @@
 //   4. else two modules FROM_TO_U and V_TO_TO (U, V Unicode forms), with the
 //      system iconv turning U into V between them when they differ: a
 //      chain between two of the family's own forms.
+// Before 2, a locale's byte form on either side (PCK, eucJP) goes through
+// its own module to or from its wide characters (locale_chain.h).
 // FROM and TO are first turned into their canonical names (names.h).
 #ifndef ICVCONV_PIPELINE_H
 #define ICVCONV_PIPELINE_H
@@ -43,6 +45,14 @@ struct pipeline {
 
 // Builds the stages for the options; false with a message in *why.
 bool build_pipeline(const options &o, pipeline *p, std::string *why);
+
+// Appends the module FROM_TO_TO, run with the behaviour word (its explain
+// view under --explain); `in_charset` as for module_stage::open. False
+// with the loader's message in *why. `mark` 1 or 2: the module reads UTF-32
+// of that byte order (little- or big-endian) behind a mark of the host's own.
+bool append_module(const options &o, const std::string &from,
+                   const std::string &to, const std::string &in_charset,
+                   int behavior, pipeline *p, std::string *why, int mark = 0);
 
 }  // namespace icvconv
 

@@ -17,7 +17,8 @@ list=$("$icvconv" -l) || { echo "icvconv -l failed"; exit 1; }
 verbose=$("$icvconv" -l -v)
 for want in "UTF-8 -> wchar_t-PCK" "SHIFT_JIS -> wchar_t-eucJP" \
   "wchar_t-PCK -> EUC-JP" "wchar_t-PCK -> wchar_t-eucJP" \
-  "wchar_t-eucJP -> wchar_t-PCK"; do
+  "wchar_t-eucJP -> wchar_t-PCK" "PCK -> UTF-8" "UTF-8 -> PCK" \
+  "PCK -> eucJP" "eucJP -> wchar_t-PCK"; do
   grep -qxF "$want" <<<"$list" || bad "-l lacks $want"
 done
 grep -qP '^UTF-8 -> wchar_t-PCK\tdirect\tmodule /.*/UTF-8_TO_wchar_t-PCK\.so$' \
@@ -30,12 +31,15 @@ grep -qP '^wchar_t-PCK -> wchar_t-eucJP\t\w+\tmodule wchar_t-PCK_TO_UTF-8, .*mod
   <<<"$verbose" || bad "-l -v: no chain route for wchar_t-PCK -> wchar_t-eucJP"
 [ "$(wc -l <<<"$list")" = "$(wc -l <<<"$verbose")" ] || bad "-l and -l -v differ"
 
-# "Aあ" in each of the family's forms, four bytes a unit.
+# "Aあ" in each of the family's forms, four bytes a unit (the locales'
+# bytes as they are).
 form() {
   case $1 in
     UTF-32) printf 'A\0\0\0\x42\x30\0\0' ;;
     wchar_t-PCK) printf 'A\0\0\0\x60\x02\0\0' ;;
     wchar_t-eucJP) printf 'A\0\0\0\x22\x12\0\x30' ;;
+    PCK) printf 'A\x82\xa0' ;;
+    eucJP) printf 'A\xa4\xa2' ;;
     *) return 1 ;;
   esac
 }
@@ -51,8 +55,10 @@ while IFS= read -r line; do
   fi
   if [ "$to" != UTF-32 ] && form "$to" >"$work/want" 2>/dev/null; then
     # ('?' where FROM has no あ.)
-    cmp -s "$work/out" "$work/want" || [ "$(od -An -tx1 "$work/out")" = \
-      " 41 00 00 00 3f 00 00 00" ] || bad "$line: $(od -An -tx1 "$work/out")"
+    case $(od -An -tx1 "$work/out") in
+      " 41 00 00 00 3f 00 00 00" | " 41 3f") ;;
+      *) cmp -s "$work/out" "$work/want" || bad "$line: $(od -An -tx1 "$work/out")" ;;
+    esac
   else
     back=$("$iconv" -f "$to" -t UTF-8 "$work/out" | od -An -tx1)
     case $back in

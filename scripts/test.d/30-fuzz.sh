@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-12}
 host_seconds=${FUZZ_HOST_SECONDS:-60}
-targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 utf8_to_pck utf8_to_euc host_pipeline"
+targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 utf8_to_pck utf8_to_euc host_pipeline pck_bytes_to_wchar pck_wchar_to_bytes euc_bytes_to_wchar euc_wchar_to_bytes"
 # The seeds of each target; the EUC forward modules' loops are the PCK ones'.
 seeds() {
   case "$1" in

@@ -118,6 +118,9 @@ for f in bin/icvconv lib/libicvhost.so.1 lib/vok_iconv/modules/UTF-32_TO_wchar_t
   lib/vok_iconv/modules/wchar_t-eucJP_TO_UTF-8.so \
   lib/vok_iconv/gconv/WCHAR_T-PCK.so lib/vok_iconv/gconv/WCHAR_T-PCK-UTF8.so \
   lib/vok_iconv/gconv/WCHAR_T-EUCJP.so lib/vok_iconv/gconv/WCHAR_T-EUCJP-UTF8.so \
+  lib/vok_iconv/gconv/PCK-WCHAR_T.so lib/vok_iconv/gconv/WCHAR_T-PCK-PCK.so \
+  lib/vok_iconv/gconv/EUCJP-LOCALE-WCHAR_T.so \
+  lib/vok_iconv/gconv/WCHAR_T-EUCJP-EUCJP-LOCALE.so \
   lib/vok_iconv/gconv/gconv-modules \
   lib/pkgconfig/icvhost.pc lib/cmake/icvhost/icvhostConfig.cmake \
   include/icvhost.h include/vok_iconv.h share/man/man1/icvconv.1; do

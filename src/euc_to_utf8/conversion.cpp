@@ -35,6 +35,7 @@
 #include "utf8_output/packed_utf8_run.h"
 #include "utf8_output/wchar_to_utf8.h"
 #include "wchar/euc_unit.h"
+#include "wchar/euc_unit_table.h"
 #include "wchar/eucwchar.h"
 
 namespace {
@@ -48,64 +49,28 @@ constexpr uint16_t decode(uint16_t euc16) {
   return vok::tables::euc16_to_ucs2_index[euc16 >> 8][euc16 & 0xFFu];
 }
 
-// A unit the fast path may look up has only the tag (bits 28 and 29) and
-// the low 14 bits set; those bits index the table of its code set.
-constexpr uint32_t kLowBits = 0x3FFFu;
-constexpr uint32_t kOutsideTables = ~(vok::kEucTagMask | kLowBits);
-constexpr size_t kTableSize = kLowBits + 1;
-
 constexpr uint32_t packed_unit(uint32_t unit) {
   const int code = vok::euc_unit_to_euc16(unit);
   if (code == vok::kEucIllegal) return 0;
   return vok::wchar_to_utf8::packed_utf8(decode(static_cast<uint16_t>(code)));
 }
 
-// The packed UTF-8 of every unit the tables cover, by the reader's rule and
-// the table; 0 where the reader rejects the unit or the code has no
-// character. Block r of 16384 entries holds the units of tag r << 28 (code
-// set 0, 2, 3 and 1), indexed by their low 14 bits.
-struct PackedSets {
-  uint32_t v[4 * kTableSize];
-};
-
-// Only the units whose 7-bit fields below bit 14 hold bytes the code set
-// uses can be legal, so only those are computed; the rest stay 0.
-constexpr PackedSets make_sets() {
-  PackedSets t{};
-  for (uint32_t u = 0; u <= 0xFFu; ++u) t.v[u] = packed_unit(u);
-  for (uint32_t c = 0x21; c <= 0x7E; ++c) {
-    t.v[1 * kTableSize + c] = packed_unit(vok::kEucTagCs2 | c);
-  }
-  for (uint32_t b = 0x21; b <= 0x7E; ++b) {
-    for (uint32_t c = 0x21; c <= 0x7E; ++c) {
-      t.v[2 * kTableSize + (b << 7 | c)] =
-          packed_unit(vok::kEucTagCs3 | b << 7 | c);
-      t.v[3 * kTableSize + (b << 7 | c)] =
-          packed_unit(vok::kEucTagCs1 | b << 7 | c);
-    }
-  }
-  return t;
-}
-
-constexpr PackedSets kSets = make_sets();
-static_assert(vok::kEucTagCs2 >> 28 == 1 && vok::kEucTagCs3 >> 28 == 2 &&
-              vok::kEucTagCs1 >> 28 == 3);
+// The packed UTF-8 of every unit the table covers (wchar/euc_unit_table.h),
+// by the reader's rule and the table; 0 where the reader rejects the unit
+// or the code has no character.
+constexpr vok::EucUnitTable kSets = vok::make_euc_unit_table<packed_unit>();
 
 // The fast path's lookup: the packed UTF-8 of a legal unit with a
-// character, else 0. A unit outside the tables reads the last entry of code
-// set 0, which is 0, so that the lookup needs no branch.
-constexpr uint32_t entry(uint32_t unit) {
-  const uint32_t index = (unit >> 14 & 3 * kTableSize) | (unit & kLowBits);
-  return kSets.v[(unit & kOutsideTables) == 0 ? index : kLowBits];
-}
-static_assert(kSets.v[kLowBits] == 0);
+// character, else 0.
+constexpr uint32_t entry(uint32_t unit) { return kSets(unit); }
+static_assert(kSets.v[vok::kEucLowBits] == 0);
 
 // The tie to the reader: every unit with the tag of one code set and any
 // low 14 bits gets from entry() exactly what the reader's rule and the
 // table give it, 0 for what the fast path must leave to the reader. One
 // code set per check, which keeps each evaluation small.
 constexpr bool entries_follow_reader(uint32_t tag) {
-  for (uint32_t low = 0; low <= kLowBits; ++low) {
+  for (uint32_t low = 0; low <= vok::kEucLowBits; ++low) {
     if (entry(tag | low) != packed_unit(tag | low)) return false;
   }
   return true;

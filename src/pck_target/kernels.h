@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/cpu_features.h"  // VOK_HAVE_X86_KERNELS
+#include "cpu/cpu_features.h"
 #include "pck_target/pck_map.h"
 #include "utf32_input/utf32_kernel.h"
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/cpu_features.h"
 #include "common/path.h"
+#include "cpu/cpu_features.h"
 #include "pck_target/kernels.h"
 #include "pck_target/pck_map.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "common/cpu_features.h"  // VOK_HAVE_X86_KERNELS, the probes
+#include "cpu/cpu_features.h"  // VOK_HAVE_X86_KERNELS, the probes
 #include "euc_target/euc_target.h"
 #include "pck_target/pck_target.h"
 #include "utf32_input/utf32_kernel.h"

@@ -13,22 +13,17 @@
 #include <cstddef>
 
 #include "common/path.h"
+#include "common/run_kernel.h"
 #include "vok_iconv.h"
 
 namespace vok::wchar_to_utf8 {
 
 inline constexpr size_t kUnit = VOK_UNIT_BYTES;
 
-struct Flags {
-  bool restore_hex;  // 'I' and 'N' may begin a notation
-  bool stop_at_nul;  // string mode without CONV_IGNORE_NULL
-};
-
+using Flags = RunFlags;
 // Converts the run at the cursors and moves them over it (the output is
-// UTF-8 of one to three bytes per unit, so the kernel moves the cursors
-// itself rather than returning a count of units).
-using Kernel = void (*)(unsigned char *&in, size_t &inleft, unsigned char *&out,
-                        size_t &outleft, const Flags &flags);
+// UTF-8 of one to three bytes per unit).
+using Kernel = RunKernel;
 
 }  // namespace vok::wchar_to_utf8
 

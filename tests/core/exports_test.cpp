@@ -85,6 +85,13 @@ TEST(Exports, NoRuntimeDependenciesAndNoConstructors) {
 }
 #endif
 
+// The modules between a locale's bytes and its wide characters.
+bool locale_byte_form(const std::string &file) {
+  return file == "PCK_TO_wchar_t-PCK.so" || file == "wchar_t-PCK_TO_PCK.so" ||
+         file == "eucJP_TO_wchar_t-eucJP.so" ||
+         file == "wchar_t-eucJP_TO_eucJP.so";
+}
+
 // The host finds a module by its conversion name: FROM_TO_TO.so, with no
 // "lib" prefix.
 TEST(Exports, FileNameIsTheConversionName) {
@@ -94,7 +101,7 @@ TEST(Exports, FileNameIsTheConversionName) {
               file == "wchar_t-PCK_TO_UTF-8.so" ||
               file == "wchar_t-eucJP_TO_UTF-8.so" ||
               file == "UTF-8_TO_wchar_t-PCK.so" ||
-              file == "UTF-8_TO_wchar_t-eucJP.so")
+              file == "UTF-8_TO_wchar_t-eucJP.so" || locale_byte_form(file))
       << file;
   const std::string path = VOK_MODULE_PATH;
   EXPECT_EQ(path.substr(path.rfind('/') + 1), file);

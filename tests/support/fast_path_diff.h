@@ -1,10 +1,10 @@
-// The differential check of a wide-character to UTF-8 module's fast path
-// against its unit-by-unit path through the shared reader: random streams
-// of every kind of unit, every behaviour bit, string mode, random rooms and
-// input cuts. Every observable must agree: result, errno after a failure,
-// the four cursors, the whole output buffer and the count. The fast path has
-// one kernel, the portable one, reported as the kernel of the module's set
-// that ran (kernel_report.h).
+// The differential check of a module's kernels against its
+// character-by-character path (for a wide-character input module, random
+// streams of every kind of unit, every behaviour bit, string mode, random
+// rooms and input cuts). Every observable must agree: result, errno after
+// a failure, the four cursors, the whole output buffer and the count. Every
+// kernel the module offers on this build and CPU runs, and is reported as
+// run for the module's set (kernel_report.h).
 #ifndef VOK_TEST_FAST_PATH_DIFF_H
 #define VOK_TEST_FAST_PATH_DIFF_H
 
@@ -45,7 +45,7 @@ struct Outcome {
 
 inline Outcome run_conversion(Conversion convert, const Bytes &input,
                               size_t cut, size_t room, int behavior,
-                              bool string_mode, bool fast) {
+                              bool string_mode, vok::Path path) {
   Descriptor cd(behavior);
   cd->string_mode = string_mode ? 1 : 0;
   Bytes in(input.begin(), input.begin() + static_cast<long>(cut));
@@ -56,8 +56,7 @@ inline Outcome run_conversion(Conversion convert, const Bytes &input,
   size_t ol = room;
   errno = 0;
   Outcome o{};
-  o.result = convert(cd.get(), &ip, &il, &op, &ol,
-                     fast ? vok::Path::kBest : vok::Path::kCharacters);
+  o.result = convert(cd.get(), &ip, &il, &op, &ol, path);
   o.err = o.result == kFail ? errno : 0;
   o.inleft = il;
   o.outleft = ol;
@@ -68,10 +67,37 @@ inline Outcome run_conversion(Conversion convert, const Bytes &input,
   return o;
 }
 
-inline void expect_fast_path_agrees(Conversion convert, const UnitMix &mix,
-                                    const char *kernel_set, uint32_t seed,
-                                    int iterations = 4000) {
-  ASSERT_TRUE(kernel_report::record(kernel_set, {"scalar"}))
+// One input through the character-by-character path and every kernel path
+// `available` offers: every observable must agree.
+inline void expect_paths_agree(Conversion convert,
+                               vok::PathAvailable *available,
+                               const Bytes &input, size_t cut, size_t room,
+                               int behavior, bool string_mode) {
+  const Outcome b = run_conversion(convert, input, cut, room, behavior,
+                                   string_mode, vok::Path::kCharacters);
+  for (const vok::Path path : vok::kKernelPaths) {
+    if (!available(path)) continue;
+    const Outcome a =
+        run_conversion(convert, input, cut, room, behavior, string_mode, path);
+    SCOPED_TRACE(::testing::Message()
+                 << "kernel " << static_cast<int>(path) << " behavior "
+                 << behavior << " room " << room << " input " << hex(input));
+    ASSERT_EQ(a.result, b.result);
+    ASSERT_EQ(a.err, b.err);
+    ASSERT_EQ(a.inleft, b.inleft);
+    ASSERT_EQ(a.outleft, b.outleft);
+    ASSERT_EQ(a.consumed, b.consumed);
+    ASSERT_EQ(a.written, b.written);
+    ASSERT_EQ(a.out, b.out);
+    ASSERT_EQ(a.count, b.count);
+  }
+}
+
+inline void expect_fast_path_agrees(
+    Conversion convert, const UnitMix &mix, const char *kernel_set,
+    uint32_t seed, int iterations = 4000,
+    vok::PathAvailable *available = vok::portable_path_available) {
+  ASSERT_TRUE(kernel_report::record_paths(kernel_set, available))
       << kernel_set << " is not registered in kernel_report.h";
   std::mt19937 rng(seed);
   for (int iter = 0; iter < iterations; ++iter) {
@@ -102,20 +128,10 @@ inline void expect_fast_path_agrees(Conversion convert, const UnitMix &mix,
       if (rng() % 4 == 0) behavior |= bit;
     }
     const bool string_mode = rng() % 4 == 0;
-    const Outcome a =
-        run_conversion(convert, input, cut, room, behavior, string_mode, true);
-    const Outcome b =
-        run_conversion(convert, input, cut, room, behavior, string_mode, false);
-    SCOPED_TRACE(::testing::Message() << "iteration " << iter << " behavior "
-                                      << behavior << " room " << room);
-    ASSERT_EQ(a.result, b.result);
-    ASSERT_EQ(a.err, b.err);
-    ASSERT_EQ(a.inleft, b.inleft);
-    ASSERT_EQ(a.outleft, b.outleft);
-    ASSERT_EQ(a.consumed, b.consumed);
-    ASSERT_EQ(a.written, b.written);
-    ASSERT_EQ(a.out, b.out);
-    ASSERT_EQ(a.count, b.count);
+    SCOPED_TRACE(::testing::Message() << "iteration " << iter);
+    expect_paths_agree(convert, available, input, cut, room, behavior,
+                       string_mode);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

@@ -17,7 +17,10 @@
 
 namespace vt {
 
-inline void sweep_guard_pages(const Bytes &all) {
+// `iconv` is the conversion the host loop calls (the module's _icv_iconv,
+// or its seam on one kernel path).
+template <class Iconv>
+void sweep_guard_pages_with(const Bytes &all, Iconv iconv) {
   const int behaviors[] = {
       0, CONV_ILLEGAL_DISCARD | CONV_NON_IDENTICAL_DISCARD,
       CONV_ILLEGAL_REPLACE_HEX | CONV_NON_IDENTICAL_REPLACE_HEX |
@@ -40,7 +43,7 @@ inline void sweep_guard_pages(const Bytes &all) {
         for (int calls = 0; calls < 10000 && il > 0; ++calls) {
           char *op = reinterpret_cast<char *>(out_page.end() - room);
           size_t ol = room;
-          const size_t r = _icv_iconv(cd.get(), &ip, &il, &op, &ol);
+          const size_t r = iconv(cd.get(), &ip, &il, &op, &ol);
           if (r != kFail || errno != E2BIG || room == 0) break;
         }
       }
@@ -54,6 +57,10 @@ inline void sweep_guard_pages(const Bytes &all) {
       }
     }
   }
+}
+
+inline void sweep_guard_pages(const Bytes &all) {
+  sweep_guard_pages_with(all, _icv_iconv);
 }
 
 // The stream a wide-character to UTF-8 module sweeps: 300 units cycling

@@ -37,6 +37,10 @@ inline constexpr KernelSet kKernelSets[] = {
     {"euc_to_utf8", "scalar"},
     {"utf8_to_pck", "scalar avx2 avx512"},
     {"utf8_to_euc", "scalar avx2 avx512"},
+    {"pck_bytes_to_wchar", "scalar avx2 avx512"},
+    {"euc_bytes_to_wchar", "scalar avx2"},
+    {"pck_wchar_to_bytes", "scalar avx2 avx512"},
+    {"euc_wchar_to_bytes", "scalar avx512"},
 };
 
 // Why a kernel of a set did not run: the vector kernels are compiled only

@@ -98,9 +98,11 @@ struct Call {
 };
 
 // One _icv_iconv call on a heap buffer of exactly `room` bytes, pre-filled
-// with `fill`.
+// with `fill`; `iconv` is the linked module's, or one loaded with dlopen.
 inline Call iconv_call(icv_state *cd, const Bytes &input, size_t room,
-                       unsigned char fill = 0xEE) {
+                       unsigned char fill = 0xEE,
+                       size_t (*iconv)(void *, char **, size_t *, char **,
+                                       size_t *) = _icv_iconv) {
   Bytes in_copy = input;  // exact size, so an overread is seen
   std::vector<unsigned char> outbuf(room, fill);
   char *in = in_copy.empty() ? reinterpret_cast<char *>(&fill)
@@ -112,7 +114,7 @@ inline Call iconv_call(icv_state *cd, const Bytes &input, size_t room,
   char *const out0 = out;
   errno = 0;
   Call c;
-  c.result = _icv_iconv(cd, &in, &inleft, &out, &outleft);
+  c.result = iconv(cd, &in, &inleft, &out, &outleft);
   c.err = errno;
   c.consumed = static_cast<size_t>(in - in0);
   c.written = static_cast<size_t>(out - out0);

@@ -1,0 +1,69 @@
+// The AVX-512 kernel of EUC wide characters to EUC-JP bytes: the block
+// kernel of the byte output room (byte_output/avx512_blocks.h) with EUC-JP's
+// encoder of sixteen units. A unit converts when it holds only the tag and
+// the low 14 bits (what __get_eucwchar builds) and its fields make a
+// character of its code set with a byte form (code set 0: 0x00-0x8D,
+// 0x90-0x9F; code sets 1 and 3: two graphic 7-bit fields; code set 2: one);
+// its bytes are the byte itself, the two fields with bit 7 set, 0x8E then
+// the field, or 0x8F then the two fields.
+#include "cpu/cpu_features.h"
+
+#if VOK_HAVE_X86_KERNELS
+#include "byte_output/avx512_blocks.h"
+#include "euc_bytes/euc_encoder.h"
+
+namespace vok::euc_bytes {
+namespace {
+
+using byte_output::avx512::in_range;
+using byte_output::avx512::kAll;
+using byte_output::avx512::set;
+using byte_output::avx512::spread;
+
+struct Euc {
+  static constexpr size_t kMaxBytes = 3;
+  static constexpr RunKernel portable = kPortableEncode;
+
+  VOK_AVX512 static __mmask16 encode(__m512i u, __m512i &w, uint64_t &keep) {
+    const __mmask16 shape =
+        _mm512_testn_epi32_mask(u, set(~(kEucTagMask | kEucLowBits)));
+    const __m512i tag = _mm512_and_si512(u, set(kEucTagMask));
+    const __mmask16 cs0 = _mm512_testn_epi32_mask(u, set(kEucTagMask));
+    const __mmask16 cs1 = _mm512_cmpeq_epi32_mask(tag, set(kEucTagCs1));
+    const __mmask16 cs2 = _mm512_cmpeq_epi32_mask(tag, set(kEucTagCs2));
+    const __mmask16 cs3 = _mm512_cmpeq_epi32_mask(tag, set(kEucTagCs3));
+    const __m512i b =
+        _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, u, 7), set(0x7F));
+    const __m512i c = _mm512_and_si512(u, set(0x7F));
+    const __mmask16 b_graphic = in_range(b, 0x21, 0x5E);
+    const __mmask16 c_graphic = in_range(c, 0x21, 0x5E);
+    const __mmask16 b_zero = _mm512_testn_epi32_mask(b, b);
+    const __mmask16 single =
+        cs0 & (in_range(u, 0, 0x8E) | in_range(u, 0x90, 0x10));
+    const __m512i b80 = _mm512_or_si512(b, set(0x80));
+    const __m512i c80 =
+        _mm512_maskz_slli_epi32(kAll, _mm512_or_si512(c, set(0x80)), 8);
+    const __m512i two = _mm512_or_si512(b80, c80);
+    const __m512i ss2 = _mm512_or_si512(set(kEucSs2), c80);
+    const __m512i ss3 =
+        _mm512_or_si512(set(kEucSs3), _mm512_maskz_slli_epi32(kAll, two, 8));
+    w = _mm512_mask_blend_epi32(cs1, u, two);
+    w = _mm512_mask_blend_epi32(cs2, w, ss2);
+    w = _mm512_mask_blend_epi32(cs3, w, ss3);
+    keep = spread(kAll, 0) | spread(static_cast<uint16_t>(~cs0), 1) |
+           spread(cs3, 2);
+    return shape & (single | (cs2 & b_zero & c_graphic) |
+                    ((cs1 | cs3) & b_graphic & c_graphic));
+  }
+};
+
+}  // namespace
+
+void avx512_encode_kernel(unsigned char *&in, size_t &inleft,
+                          unsigned char *&out, size_t &outleft,
+                          const RunFlags &flags) {
+  byte_output::avx512::kernel<Euc>(in, inleft, out, outleft, flags);
+}
+
+}  // namespace vok::euc_bytes
+#endif  // VOK_HAVE_X86_KERNELS
