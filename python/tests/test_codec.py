@@ -19,7 +19,8 @@ BACK = open(os.path.join(ROOT, "samples", "sample.roundtrip.txt"),
 TEXT = SAMPLE.decode("utf-8")
 ICVCONV = os.environ.get("ICVCONV", "icvconv")
 # Python's handler name and the icvconv options of the same policy.
-POLICIES = {"replace": ["--illegal=replace"], "ignore": ["-c"]}
+POLICIES = {"replace": ["--illegal=replace", "--unmappable=replace"],
+            "ignore": ["-c"]}
 ILLEGAL = b"\xff\xff\xff\xff"
 
 

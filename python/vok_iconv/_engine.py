@@ -2,7 +2,8 @@
 handling.
 
 "replace" and "ignore" are the modules' own policies (the output is then
-byte for byte what `icvconv --illegal=replace` and `icvconv -c` write).
+byte for byte what `icvconv --illegal=replace --unmappable=replace` and
+`icvconv -c` write).
 Every other error handler runs the module in its strict form: a character
 without a code in the target is counted and left out
 (NON_IDENTICAL_TRANSLIT), illegal input stops the call, and the codec finds

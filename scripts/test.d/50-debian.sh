@@ -113,7 +113,7 @@ xmllint --encode WCHAR_T-PCK "$work/doc.xml" >"$work/doc.pck"
   fail "xmllint --encode WCHAR_T-PCK differs"
 
 step "icvconv and a program built with pkg-config"
-icvconv -f UTF-8 -t wchar_t-PCK "$sample" | cmp - "$expected" || fail "icvconv differs"
+icvconv -f UTF-8 -t wchar_t-PCK//TRANSLIT "$sample" | cmp - "$expected" || fail "icvconv differs"
 man -w icvconv >/dev/null || fail "no man page icvconv(1)"
 # shellcheck disable=SC2046
 cc -Wall -Wextra -Werror -o "$work/consumer" scripts/test.d/install/consumer.c \
