@@ -231,7 +231,16 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
       if (k > 0) {
         s.used += k;
         if (skipped) *skipped += k;
-        if (s.used == n) return s;
+        if (s.used == n) {
+          // A call that ended in an error did not bring the count up to
+          // date with what it converted before the error.
+          char *q = const_cast<char *>(in + n);
+          size_t zero = 0;
+          char *op2 = out + s.made;
+          size_t ol2 = room - s.made;
+          icvh_iconv(cd, &q, &zero, &op2, &ol2);
+          return s;
+        }
         continue;
       }
       s.why = stop::kIllegal;

@@ -409,6 +409,16 @@ TEST(IcvconvPipeline, IgnoreCountsTheIllegalInputTheModuleOmits) {
     EXPECT_EQ(quiet.status, c.count ? 0 : 1) << quiet.err;
     EXPECT_EQ(quiet.out, c.out);
   }
+  // A character without a code before illegal units the host steps over,
+  // all of a buffer: found where it is, whatever the buffer size.
+  for (const char *buf : {"--buffer=16", "--buffer=65536"}) {
+    result r = run({"-f", "UTF-32", "-t", "wchar_t-PCK", "--illegal=discard",
+                    "--unmappable=fail", buf},
+                   feed(u32({0x1100, 0xD800, 0xD800, 0xD800}) + "\x02"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("byte offset 0 (U+1100)"), std::string::npos)
+        << buf << ": " << r.err;
+  }
 }
 
 // A module whose output the system iconv encodes: the stub copies bytes
