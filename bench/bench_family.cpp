@@ -309,19 +309,12 @@ int main(int argc, char **argv) {
        Pair::kEucUnits, 8.0},
   };
 
-  std::printf("The module family against glibc iconv on the same text\n");
-  std::printf("cpu: %s\ncompiler: %s\nmodules: %s\n", bench::cpu_name().c_str(),
-              __VERSION__, VOK_MODULE_DIR);
-  std::printf(
-      "text: seed %llu, the japanese stream of vok_bench (1/3 ASCII, "
-      "hiragana, katakana,\n  punctuation, JIS X 0208 level 1+2 kanji); "
-      "%zu Shift_JIS bytes, %zu EUC-JP bytes at %s\n",
-      static_cast<unsigned long long>(opt.seed), large.sjis.size(),
-      large.euc.size(), size_label(opt.large).c_str());
-  std::printf(
-      "figures: median of %d interleaved samples, each >= %.0f ms%s\n\n",
-      opt.reps, opt.min_sample * 1e3,
-      opt.quick ? "  (--quick: smoke run, timings not meaningful)" : "");
+  bench::print_header(
+      "The module family against glibc iconv on the same text", VOK_MODULE_DIR,
+      opt,
+      " (1/3 ASCII, hiragana, katakana,\n  punctuation, JIS X 0208 level 1+2 "
+      "kanji)",
+      large.sjis.size(), large.euc.size());
 
   const size_t cap = opt.large * 4 + 64;
   Bytes out(cap, 0);

@@ -108,6 +108,26 @@ inline std::string cpu_name() {
   return "unknown";
 }
 
+// The lines that open a report on the japanese stream: what ran where, the
+// text (stream_note says more of it, or is empty) and how the figures were
+// taken.
+inline void print_header(const char *title, const char *module_dir,
+                         const Options &opt, const char *stream_note,
+                         size_t sjis_bytes, size_t euc_bytes) {
+  std::printf("%s\n", title);
+  std::printf("cpu: %s\ncompiler: %s\nmodules: %s\n", cpu_name().c_str(),
+              __VERSION__, module_dir);
+  std::printf(
+      "text: seed %llu, the japanese stream of vok_bench%s; %zu Shift_JIS "
+      "bytes, %zu EUC-JP bytes at %s\n",
+      static_cast<unsigned long long>(opt.seed), stream_note, sjis_bytes,
+      euc_bytes, size_label(opt.large).c_str());
+  std::printf(
+      "figures: median of %d interleaved samples, each >= %.0f ms%s\n\n",
+      opt.reps, opt.min_sample * 1e3,
+      opt.quick ? "  (--quick: smoke run, timings not meaningful)" : "");
+}
+
 inline bool parse_size(const char *arg, const char *key, size_t &v) {
   const size_t n = std::strlen(key);
   if (std::strncmp(arg, key, n) != 0) return false;

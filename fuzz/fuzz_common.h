@@ -97,6 +97,23 @@ struct Rng {
   }
 };
 
+// The header the targets read from the front of the fuzz input: the
+// behaviour bits, a mode byte whose bits each target gives its own meaning,
+// and the seed of the choices it makes.
+struct Header {
+  int behavior;
+  uint8_t mode;
+  Rng rng;
+};
+
+inline Header read_header(Input &in) {
+  Header h{};
+  h.behavior = behavior_from(in.u16());
+  h.mode = in.byte();
+  h.rng = Rng{in.u16() * 2654435761u + 1};
+  return h;
+}
+
 // A descriptor of the linked module, in string mode or not.
 inline icv_state *open_descriptor(int behavior, bool string_mode) {
   auto *cd = static_cast<icv_state *>(_icv_open_attr(behavior, nullptr));

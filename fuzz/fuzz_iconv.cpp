@@ -208,14 +208,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
-  const int behavior = fz::behavior_from(in.u16());
-  const uint8_t mode = in.byte();
-  fz::Rng rng{in.u16() * 2654435761u + 1};
+  fz::Header h = fz::read_header(in);
   const fz::Bytes stream =
-      fz::stream_from(in.rest(), in.rest_size(), (mode & 3) % 3, mode & 4);
-  const bool string_mode = (mode & 8) != 0;
+      fz::stream_from(in.rest(), in.rest_size(), (h.mode & 3) % 3, h.mode & 4);
+  const bool string_mode = (h.mode & 8) != 0;
 
-  auto open = [&]() { return fz::open_descriptor(behavior, string_mode); };
+  auto open = [&]() { return fz::open_descriptor(h.behavior, string_mode); };
 
   icv_state *a = open();
   const Outcome expected = whole(a, stream);
@@ -227,8 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // CONV_REPLACE_INVALID, and a notation cut by one is not restored: such
   // streams are split at unit boundaries, or not at all.
   const Outcome got =
-      split(b, stream, rng, (behavior & CONV_REPLACE_INVALID) != 0,
-            (behavior & CONV_RESTORE_HEX_MASK) != 0, ran_out);
+      split(b, stream, h.rng, (h.behavior & CONV_REPLACE_INVALID) != 0,
+            (h.behavior & CONV_RESTORE_HEX_MASK) != 0, ran_out);
   FUZZ_CHECK(got.out == expected.out);
   FUZZ_CHECK(got.err == expected.err);
   FUZZ_CHECK(got.offset == expected.offset);
@@ -245,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(_icv_iconv(b, &null_in, nullptr, nullptr, nullptr) == 0);
   FUZZ_CHECK(b->bom_checked == 0 && b->little_endian == 1);
   FUZZ_CHECK(b->replacement_char == 0x3F && b->irreversible_count == count);
-  FUZZ_CHECK(b->behavior == static_cast<uint32_t>(behavior));
+  FUZZ_CHECK(b->behavior == static_cast<uint32_t>(h.behavior));
 
   _icv_close(a);
   _icv_close(b);

@@ -63,21 +63,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
-  const int behavior = fz::behavior_from(in.u16());
-  const uint8_t mode = in.byte();
-  fz::Rng rng{in.u16() * 2654435761u + 1};
+  fz::Header h = fz::read_header(in);
   const fz::Bytes stream =
-      stream_from(in.rest(), in.rest_size(), (mode & 1) != 0);
-  const bool string_mode = (mode & 2) != 0;
+      stream_from(in.rest(), in.rest_size(), (h.mode & 1) != 0);
+  const bool string_mode = (h.mode & 2) != 0;
 
   // Nothing needs more than four notations of 24 bytes per input byte. A
   // cut character of byte input is replaced at once under
   // CONV_REPLACE_INVALID, so such streams are not split.
-  const bool replace = (behavior & CONV_REPLACE_INVALID) != 0;
+  const bool replace = (h.behavior & CONV_REPLACE_INVALID) != 0;
   fz::check_pieces(
-      stream, behavior, string_mode, rng,
+      stream, h.behavior, string_mode, h.rng,
       {stream.size() * 24 + 16, kWideInput ? 4u : 1u,
-       (behavior & CONV_RESTORE_HEX_MASK) == 0 && (kWideInput || !replace),
+       (h.behavior & CONV_RESTORE_HEX_MASK) == 0 && (kWideInput || !replace),
        '?'},
       checked_iconv);
   return 0;

@@ -149,15 +149,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
-  const int behavior = fz::behavior_from(in.u16());
-  const bool string_mode = (in.byte() & 1) != 0;
-  uint32_t s = in.u16() * 2654435761u + 1;
-  auto next = [&s]() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  };
+  fz::Header h = fz::read_header(in);
+  const int behavior = h.behavior;
+  const bool string_mode = (h.mode & 1) != 0;
+  auto next = [&h]() { return h.rng.next(); };
   const fz::Bytes input(in.rest(), in.rest() + in.rest_size());
   if (input.empty()) return 0;
 

@@ -116,18 +116,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fz::Input in(data, size);
-  const int behavior = fz::behavior_from(in.u16());
-  const uint8_t mode = in.byte();
-  fz::Rng rng{in.u16() * 2654435761u + 1};
+  fz::Header h = fz::read_header(in);
   const fz::Bytes stream =
-      stream_from(in.rest(), in.rest_size(), (mode & 1) != 0);
-  const bool string_mode = (mode & 2) != 0;
+      stream_from(in.rest(), in.rest_size(), (h.mode & 1) != 0);
+  const bool string_mode = (h.mode & 2) != 0;
 
   // No unit needs more than four notations of six bytes, a cut tail one
   // U+FFFD.
-  fz::check_pieces(stream, behavior, string_mode, rng,
+  fz::check_pieces(stream, h.behavior, string_mode, h.rng,
                    {stream.size() * 6 + 16, kUnit,
-                    (behavior & CONV_RESTORE_HEX_MASK) == 0, 0xFFFD},
+                    (h.behavior & CONV_RESTORE_HEX_MASK) == 0, 0xFFFD},
                    checked_iconv);
   return 0;
 }

@@ -2,6 +2,7 @@
 // host drives them.
 #include <gtest/gtest.h>
 
+#include "case_check.h"
 #include "host_loop.h"
 #include "test_util.h"
 
@@ -34,15 +35,7 @@ void run_cases(const std::vector<Case> &cases, bool string_mode = false) {
     Descriptor d(c.behavior);
     d->string_mode = string_mode ? 1 : 0;
     vt::Call r = vt::iconv_call(d.get(), c.in, c.room);
-    EXPECT_EQ(r.result, c.result);
-    if (c.err != kNoErrno) {
-      EXPECT_EQ(r.err, c.err);
-    }
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(vt::hex(r.out), vt::hex(c.out));
-    EXPECT_EQ(d->irreversible_count, c.count);
-    EXPECT_TRUE(r.cursors_agree);
-    EXPECT_TRUE(r.tail_untouched);
+    vt::expect_case(r, c, d->irreversible_count, c.err != kNoErrno);
   }
 }
 

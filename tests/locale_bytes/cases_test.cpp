@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "behavior_names.h"
 #include "locale_module.h"
 
 namespace {
@@ -21,14 +22,6 @@ const char *const kPaths[] = {VOK_PCK_BYTES_TO_WCHAR, VOK_PCK_WCHAR_TO_BYTES,
 
 Bytes bytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
 Bytes cat(Bytes a, const Bytes &b) { return vt::cat(std::move(a), b); }
-
-const int IL_DISCARD = CONV_ILLEGAL_DISCARD;
-const int IL_HEX = CONV_ILLEGAL_REPLACE_HEX;
-const int IL_RESTORE = CONV_ILLEGAL_RESTORE_HEX;
-const int NI_DISCARD = CONV_NON_IDENTICAL_DISCARD;
-const int NI_HEX = CONV_NON_IDENTICAL_REPLACE_HEX;
-const int NI_RESTORE = CONV_NON_IDENTICAL_RESTORE_HEX;
-const int REPL = CONV_REPLACE_INVALID;
 
 struct Case {
   Way way;

@@ -5,6 +5,7 @@
 // disowned would show as a difference in one of the two fills.
 #include <gtest/gtest.h>
 
+#include "behavior_names.h"
 #include "test_util.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 using vt::Bytes;
 using vt::cat;
 using vt::le32;
-
-const int REPL = CONV_REPLACE_INVALID;
-const int IL_DISCARD = CONV_ILLEGAL_DISCARD;
-const int IL_HEX = CONV_ILLEGAL_REPLACE_HEX;
-const int IL_RESTORE = CONV_ILLEGAL_RESTORE_HEX;
-const int NI_HEX = CONV_NON_IDENTICAL_REPLACE_HEX;
-const int NI_DISCARD = CONV_NON_IDENTICAL_DISCARD;
 
 struct Stream {
   const char *what;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "behavior_names.h"
 #include "fast_path_check.h"
 #include "guard.h"
 #include "test_util.h"
@@ -21,15 +22,6 @@ using vt::be32;
 using vt::Bytes;
 using vt::cat;
 using vt::le32;
-
-const int REPL = CONV_REPLACE_INVALID;
-const int IL_DISCARD = CONV_ILLEGAL_DISCARD;
-const int IL_HEX = CONV_ILLEGAL_REPLACE_HEX;
-const int IL_RESTORE = CONV_ILLEGAL_RESTORE_HEX;
-const int NI_DISCARD = CONV_NON_IDENTICAL_DISCARD;
-const int NI_HEX = CONV_NON_IDENTICAL_REPLACE_HEX;
-const int NI_RESTORE = CONV_NON_IDENTICAL_RESTORE_HEX;
-const int TRANSLIT = CONV_NON_IDENTICAL_TRANSLIT;
 
 const int kBehaviors[] = {0,
                           REPL,

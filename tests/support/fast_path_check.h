@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../robust/guard.h"
@@ -276,6 +277,33 @@ inline void every_bmp_value(Convert convert, Available available,
   windows_agree(convert, available, kernel_set, input, 4);
 }
 
+// One call of `path` on `d` with the input placed at the start or the end
+// of `in_page` and `room` bytes of output at the start or the end of
+// `out_page`, against the character-by-character path on the twin `s`: the
+// same result, input consumed, room left and output. `note()` names the
+// input in a failure.
+template <class Note>
+void expect_placed_call_agrees(Convert convert, icv_state *d, icv_state *s,
+                               robust::GuardedPage &in_page,
+                               robust::GuardedPage &out_page, const Bytes &in,
+                               size_t room, bool at_start, vok::Path path,
+                               Note note) {
+  unsigned char *ip =
+      at_start ? in_page.place_at_start(in) : in_page.place_at_end(in);
+  unsigned char *op = at_start ? out_page.start() : out_page.end() - room;
+  char *icur = reinterpret_cast<char *>(ip);
+  char *ocur = reinterpret_cast<char *>(op);
+  size_t inleft = in.size(), outleft = room;
+  const size_t r = convert(d, &icur, &inleft, &ocur, &outleft, path);
+  const Bytes got(op, op + (room - outleft));
+  const Observed want =
+      call(convert, s, in, room, vok::Path::kCharacters, false);
+  EXPECT_EQ(r, want.result);
+  EXPECT_EQ(in.size() - inleft, want.consumed);
+  EXPECT_EQ(outleft, want.outleft);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), want.out.begin())) << note();
+}
+
 // Each kernel with its input ending at, or starting right after, an
 // inaccessible page, and its output room exact or short: ASCII chunks,
 // lookup blocks and the tails of every length, ending in a unit that stops
@@ -305,24 +333,12 @@ inline void stay_inside_buffers(Convert convert, Available available,
                   vt::Descriptor d(behavior), s(behavior);
                   d->bom_checked = s->bom_checked = 1;
                   d->string_mode = s->string_mode = string_mode;
-                  unsigned char *ip = at_start ? in_page.place_at_start(in)
-                                               : in_page.place_at_end(in);
-                  unsigned char *op =
-                      at_start ? out_page.start() : out_page.end() - room;
-                  char *icur = reinterpret_cast<char *>(ip);
-                  char *ocur = reinterpret_cast<char *>(op);
-                  size_t inleft = in.size(), outleft = room;
-                  const size_t r =
-                      convert(d.get(), &icur, &inleft, &ocur, &outleft, path);
-                  const Bytes got(op, op + (room - outleft));
-                  const Observed want = call(convert, s.get(), in, room,
-                                             vok::Path::kCharacters, false);
-                  EXPECT_EQ(r, want.result);
-                  EXPECT_EQ(in.size() - inleft, want.consumed);
-                  EXPECT_EQ(outleft, want.outleft);
-                  EXPECT_TRUE(
-                      std::equal(got.begin(), got.end(), want.out.begin()))
-                      << units << " units, last " << last;
+                  expect_placed_call_agrees(
+                      convert, d.get(), s.get(), in_page, out_page, in, room,
+                      at_start != 0, path, [&] {
+                        return std::to_string(units) + " units, last " +
+                               std::to_string(last);
+                      });
                 }
               }
             }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "case_check.h"
 #include "host_loop.h"
 #include "test_util.h"
 #include "vok_iconv.h"
@@ -111,15 +112,7 @@ void run_cases(const std::vector<Case> &cases, uint32_t string_mode = 0) {
     vt::Descriptor d(c.behavior);
     d->string_mode = string_mode;
     const vt::Call r = vt::iconv_call(d.get(), c.in, c.room);
-    EXPECT_EQ(r.result, c.result);
-    if (r.result == vt::kFail) {
-      EXPECT_EQ(r.err, c.err);
-    }
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(vt::hex(r.out), vt::hex(c.out));
-    EXPECT_EQ(d->irreversible_count, c.count);
-    EXPECT_TRUE(r.cursors_agree);
-    EXPECT_TRUE(r.tail_untouched);
+    vt::expect_case(r, c, d->irreversible_count, r.result == vt::kFail);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "case_check.h"
 #include "host_loop.h"
 #include "test_util.h"
 #include "utf8_model.h"
@@ -209,15 +210,7 @@ TEST(Utf8Conversion, Cases) {
     SCOPED_TRACE(c.what);
     vt::Descriptor d(c.behavior);
     const vt::Call r = vt::iconv_call(d.get(), c.in, c.room);
-    EXPECT_EQ(r.result, c.result);
-    if (c.result == kFail) {
-      EXPECT_EQ(r.err, c.err);
-    }
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(vt::hex(r.out), vt::hex(c.out));
-    EXPECT_EQ(d->irreversible_count, c.count);
-    EXPECT_TRUE(r.cursors_agree);
-    EXPECT_TRUE(r.tail_untouched);
+    vt::expect_case(r, c, d->irreversible_count, c.result == kFail);
   }
 }
 

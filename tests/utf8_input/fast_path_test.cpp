@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "../robust/guard.h"
 #include "fast_path_check.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using vt::Bytes;
-using vt::fast_path::call;
-using vt::fast_path::Observed;
 
 using vt::utf8_seam::kKernelSet;
 
@@ -84,24 +83,10 @@ TEST(Utf8FastPath, KernelsStayInsideTheirBuffers) {
                 for (int at_start = 0; at_start < 2; ++at_start) {
                   vt::Descriptor d(behavior), s(behavior);
                   d->string_mode = s->string_mode = string_mode;
-                  unsigned char *ip = at_start ? in_page.place_at_start(in)
-                                               : in_page.place_at_end(in);
-                  unsigned char *op =
-                      at_start ? out_page.start() : out_page.end() - room;
-                  char *icur = reinterpret_cast<char *>(ip);
-                  char *ocur = reinterpret_cast<char *>(op);
-                  size_t inleft = in.size(), outleft = room;
-                  const size_t r = vt::utf8_seam::convert(
-                      d.get(), &icur, &inleft, &ocur, &outleft, path);
-                  const Observed want =
-                      call(vt::utf8_seam::convert, s.get(), in, room,
-                           vok::Path::kCharacters, false);
-                  EXPECT_EQ(r, want.result);
-                  EXPECT_EQ(in.size() - inleft, want.consumed);
-                  EXPECT_EQ(outleft, want.outleft);
-                  EXPECT_TRUE(
-                      std::equal(op, op + (room - outleft), want.out.begin()))
-                      << chars << " characters";
+                  vt::fast_path::expect_placed_call_agrees(
+                      vt::utf8_seam::convert, d.get(), s.get(), in_page,
+                      out_page, in, room, at_start != 0, path,
+                      [&] { return std::to_string(chars) + " characters"; });
                 }
               }
             }
