@@ -157,22 +157,12 @@ VOK_AVX2 void run(unsigned char *&in_ref, size_t &inleft_ref,
         (singles & special) != 0) {
       // Character by character up to the end of the window, or to the
       // character the loop's character path must take.
-      const unsigned char *end = in + kWindow;
-      while (in < end) {
-        const Step st = Locale::step(in);
-        if (st.len == 0 ||
-            (kSpecials &&
-             special_char(st.wide, flags.restore_hex, flags.stop_at_nul))) {
-          stopped = true;
-          break;
-        }
-        store_le32(out, st.wide);
-        in += st.len;
-        inleft -= st.len;
-        out += VOK_UNIT_BYTES;
-        outleft -= VOK_UNIT_BYTES;
+      if (!byte_input::step_until<Locale::step, kSpecials>(
+              in + kWindow, in, inleft, out, outleft, flags.restore_hex,
+              flags.stop_at_nul)) {
+        stopped = true;
+        break;
       }
-      if (stopped) break;
       continue;
     }
     const __m256i lo =

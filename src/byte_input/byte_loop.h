@@ -168,6 +168,29 @@ constexpr bool steps_follow_rule(unsigned char third) {
   return true;
 }
 
+// Converts the characters that start before `end` by the step (at least
+// kLookahead bytes readable from each, room for each), moving the cursors
+// over them; false at the first one the step leaves to the character path
+// or that Specials makes stop the kernel (a NUL, a notation start).
+template <FastStep StepAt, bool Specials>
+inline bool step_until(const unsigned char *end, unsigned char *&in,
+                       size_t &inleft, unsigned char *&out, size_t &outleft,
+                       bool restore, bool stop_at_nul) {
+  while (in < end) {
+    const Step st = StepAt(in);
+    if (st.len == 0 ||
+        (Specials && special_char(st.wide, restore, stop_at_nul))) {
+      return false;
+    }
+    store_le32(out, st.wide);
+    in += st.len;
+    inleft -= st.len;
+    out += kUnit;
+    outleft -= kUnit;
+  }
+  return true;
+}
+
 // The portable kernel: converts the run of ordinary characters at the
 // cursors and moves them over it; stops before the first character that
 // needs the character path, or whose wide character does not fit.

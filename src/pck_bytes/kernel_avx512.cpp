@@ -119,22 +119,12 @@ VOK_AVX512 void run(unsigned char *&in_ref, size_t &inleft_ref,
         (singles & special) != 0) {
       // Character by character up to the end of the window, or to the
       // character the loop's character path must take.
-      const unsigned char *end = in + kWindow64;
-      while (in < end) {
-        const byte_input::Step st = pck_step(in);
-        if (st.len == 0 ||
-            (kSpecials && byte_input::special_char(st.wide, flags.restore_hex,
-                                                   flags.stop_at_nul))) {
-          stopped = true;
-          break;
-        }
-        store_le32(out, st.wide);
-        in += st.len;
-        inleft -= st.len;
-        out += VOK_UNIT_BYTES;
-        outleft -= VOK_UNIT_BYTES;
+      if (!byte_input::step_until<pck_step, kSpecials>(
+              in + kWindow64, in, inleft, out, outleft, flags.restore_hex,
+              flags.stop_at_nul)) {
+        stopped = true;
+        break;
       }
-      if (stopped) break;
       continue;
     }
     const __m512i lo =
