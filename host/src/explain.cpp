@@ -22,12 +22,10 @@ namespace {
 
 constexpr size_t kUnit = VOK_UNIT_BYTES;
 
-// Room kept free for one line.
-
-class explain_stage final : public stage {
+class explain_stage final : public module_view {
  public:
   explain_stage(icvh_t cd, int behavior, bool host_mark, bool euc, bool utf8_in)
-      : cd_(cd),
+      : module_view(cd),
         behavior_(behavior),
         host_mark_(host_mark),
         mark_due_(host_mark),
@@ -36,7 +34,6 @@ class explain_stage final : public stage {
     utf8_ = iconv_open("UTF-8", "UTF-32LE");
   }
   ~explain_stage() override {
-    icvh_close(cd_);
     if (utf8_ != reinterpret_cast<iconv_t>(-1)) iconv_close(utf8_);
   }
 
@@ -44,15 +41,9 @@ class explain_stage final : public stage {
                bool end) override;
   step finish(char *out, size_t room) override;
   void restart() override {
-    icvh_iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    module_view::restart();
     reader_.reset();
     mark_due_ = host_mark_;
-  }
-  uint64_t input_offset(uint64_t) override { return 0; }
-  void settle(uint64_t) override {}
-  void track() override {}
-  unsigned long long irreversible() const override {
-    return icvh_irreversible(cd_);
   }
 
  private:
@@ -71,7 +62,6 @@ class explain_stage final : public stage {
   std::string shown_char(uint32_t c);
   std::string written(const unsigned char *p, size_t n);
 
-  icvh_t cd_;
   int behavior_;
   bool host_mark_, mark_due_;  // the stream starts with the host's own mark
   bool euc_;                   // the module writes eucwchars, not pckwchars

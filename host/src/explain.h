@@ -6,9 +6,32 @@
 #include <memory>
 #include <string>
 
+#include "icvhost.h"
 #include "stage.h"
 
 namespace icvconv {
+
+// What every explain view shares: the loaded module it runs each piece of
+// input through alone (closed with the view), and no offsets to keep, since
+// the view writes lines about the input rather than a converted stream.
+class module_view : public stage {
+ public:
+  explicit module_view(icvh_t cd) : cd_(cd) {}
+  ~module_view() override { icvh_close(cd_); }
+  step finish(char *, size_t) override { return step(); }
+  void restart() override {
+    icvh_iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  }
+  uint64_t input_offset(uint64_t) override { return 0; }
+  void settle(uint64_t) override {}
+  void track() override {}
+  unsigned long long irreversible() const override {
+    return icvh_irreversible(cd_);
+  }
+
+ protected:
+  icvh_t cd_;
+};
 
 // The same for a module from wchar_t-PCK or wchar_t-eucJP to UTF-8 (in
 // explain_wide.cpp); nullptr with *why untouched for any other module.

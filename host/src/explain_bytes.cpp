@@ -21,27 +21,14 @@ constexpr size_t kUnit = VOK_UNIT_BYTES;
 constexpr size_t kLongest = 3;  // bytes of the longest character
 constexpr size_t kNotation = VOK_NOTATION_UNITS;  // bytes of a notation
 
-class bytes_explain_stage final : public stage {
+class bytes_explain_stage final : public module_view {
  public:
   bytes_explain_stage(icvh_t cd, icvh_t probe, int behavior, wide_form form)
-      : cd_(cd), probe_(probe), behavior_(behavior), form_(form) {}
-  ~bytes_explain_stage() override {
-    icvh_close(cd_);
-    icvh_close(probe_);
-  }
+      : module_view(cd), probe_(probe), behavior_(behavior), form_(form) {}
+  ~bytes_explain_stage() override { icvh_close(probe_); }
 
   step convert(const char *in, size_t n, char *out, size_t room,
                bool end) override;
-  step finish(char *, size_t) override { return step(); }
-  void restart() override {
-    icvh_iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-  }
-  uint64_t input_offset(uint64_t) override { return 0; }
-  void settle(uint64_t) override {}
-  void track() override {}
-  unsigned long long irreversible() const override {
-    return icvh_irreversible(cd_);
-  }
 
  private:
   struct call_result {
@@ -53,7 +40,6 @@ class bytes_explain_stage final : public stage {
                           size_t room);
   std::string written(const char *p, size_t n);
 
-  icvh_t cd_;
   icvh_t probe_;  // the same module without policies
   int behavior_;
   wide_form form_;

@@ -20,34 +20,25 @@ namespace {
 
 constexpr size_t kUnit = VOK_UNIT_BYTES, kNotation = VOK_NOTATION_BYTES;
 
-class wide_explain_stage final : public stage {
+class wide_explain_stage final : public module_view {
  public:
   wide_explain_stage(icvh_t cd, int behavior, wide_form form, bool bytes_out)
-      : cd_(cd), behavior_(behavior), form_(form), bytes_out_(bytes_out) {
+      : module_view(cd),
+        behavior_(behavior),
+        form_(form),
+        bytes_out_(bytes_out) {
     utf32_ = iconv_open("UTF-32LE", "UTF-8");
   }
   ~wide_explain_stage() override {
-    icvh_close(cd_);
     if (utf32_ != reinterpret_cast<iconv_t>(-1)) iconv_close(utf32_);
   }
 
   step convert(const char *in, size_t n, char *out, size_t room,
                bool end) override;
-  step finish(char *, size_t) override { return step(); }
-  void restart() override {
-    icvh_iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-  }
-  uint64_t input_offset(uint64_t) override { return 0; }
-  void settle(uint64_t) override {}
-  void track() override {}
-  unsigned long long irreversible() const override {
-    return icvh_irreversible(cd_);
-  }
 
  private:
   std::string written(const char *p, size_t n, bool counted);
 
-  icvh_t cd_;
   int behavior_;
   wide_form form_;
   bool bytes_out_;  // the module writes the locale's bytes, not UTF-8
