@@ -7,6 +7,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include "unicode_replacement.h"
+
 namespace icvconv {
 
 namespace {
@@ -223,7 +225,10 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
     size_t len = opt_.unmappable ? char_length(in + s.used, n - s.used) : 1;
     const char *text = "";
     std::string notes;
-    switch (opt_.policy) {
+    // A replacement made in front stays one, counted there.
+    const bool earlier = takes_replacements_ && opt_.unmappable &&
+                         starts_with_replacement(in + s.used, n - s.used);
+    switch (earlier ? bad_input::kReplace : opt_.policy) {
       case bad_input::kFail:
         s.why = opt_.unmappable ? stop::kUnmappable : stop::kIllegal;
         return s;
@@ -253,7 +258,8 @@ step iconv_stage::run(iconv_t cd, const char *in, size_t n, char *out,
       s.why = stop::kFull;
       return s;
     }
-    if (counted && (opt_.unmappable || opt_.policy == bad_input::kReplace))
+    if (counted && !earlier &&
+        (opt_.unmappable || opt_.policy == bad_input::kReplace))
       counted_at_.push_back(base_ + s.made);
     s.made += m;
     s.used += len;

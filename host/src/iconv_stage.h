@@ -53,6 +53,10 @@ class iconv_stage final : public stage {
   }
   // Illegal bytes skipped under the discard policy.
   unsigned long long omitted() const override { return omitted_; }
+  // The stage in front is a module that writes UTF-8 and has counted each
+  // U+FFFD it wrote for a character it replaced: where TO has no code for
+  // U+FFFD, the encoder writes '?' for it, uncounted, whatever its policy.
+  void takes_replacements() { takes_replacements_ = true; }
   std::string name() const override {
     return "the system iconv from " + from_ + " to " + to_;
   }
@@ -80,6 +84,7 @@ class iconv_stage final : public stage {
   uint64_t base_ = 0;                 // written_ where run()'s output starts
   bool mark_due_ = false;             // the lead mark is still to be written
   bool base64_runs_ = false;          // the decoder reads UTF-7
+  bool takes_replacements_ = false;   // see takes_replacements()
   std::string cached_text_, cached_;  // the decoder's last text, written
 };
 

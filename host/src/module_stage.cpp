@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "locale_bytes.h"
+#include "unicode_replacement.h"
 #include "utf8_input/utf8_sequence.h"
 #include "vok_iconv.h"
 
@@ -56,12 +57,24 @@ std::unique_ptr<module_stage> module_stage::open(
   s->in_charset_ = in_charset;
   s->behavior_ = behavior;
   s->fail_unmappable_ = fail_unmappable;
+  constexpr int kNonIdentical = CONV_NON_IDENTICAL_DISCARD |
+                                CONV_NON_IDENTICAL_REPLACE_HEX |
+                                CONV_NON_IDENTICAL_TRANSLIT;
+  if (s->writes_unicode() && s->unit_width() == 4 &&
+      (behavior & CONV_REPLACE_INVALID) != 0 &&
+      (behavior & kNonIdentical) != 0) {
+    s->host_replaces_ = true;
+    s->host_replaces_illegal_ =
+        (behavior & (CONV_ILLEGAL_DISCARD | CONV_ILLEGAL_REPLACE_HEX)) == 0;
+    s->behavior_ &= ~CONV_REPLACE_INVALID;
+    s->replacement_ = unicode_replacement(s->to_is("UTF-8"), false);
+  }
   s->replaces_illegal_ =
-      (behavior & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX)) != 0;
-  if ((behavior & CONV_ILLEGAL_DISCARD) != 0 &&
+      (s->behavior_ & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX)) != 0;
+  if ((s->behavior_ & CONV_ILLEGAL_DISCARD) != 0 &&
       (s->unit_width() == 4 || strcasecmp(from.c_str(), "UTF-8") == 0)) {
     s->skips_illegal_ = true;
-    s->behavior_ = behavior & ~CONV_ILLEGAL_DISCARD;
+    s->behavior_ &= ~CONV_ILLEGAL_DISCARD;
   }
   s->cd_ = icvh_open_attr(to.c_str(), from.c_str(), s->behavior_);
   if (s->cd_ == kNoModule) {
@@ -116,7 +129,35 @@ void module_stage::restart() {
 }
 
 unsigned long long module_stage::irreversible() const {
-  return icvh_irreversible(cd_) - after_stop_;
+  return icvh_irreversible(cd_) - after_stop_ + replaced_ - discounted_;
+}
+
+bool module_stage::to_is(const char *name) const {
+  return strcasecmp(to_.c_str(), name) == 0;
+}
+
+bool module_stage::writes_unicode() const {
+  return to_is("UTF-8") || to_is("UTF-32");
+}
+
+void module_stage::replace_with_question_mark() {
+  if (replacement_.empty()) return;
+  replacement_ = unicode_replacement(to_is("UTF-8"), true);
+}
+
+// The host's replacements for k units (see host_replaces_), whole or not
+// at all.
+bool module_stage::put_replacements(size_t k, char *out, size_t room, step *s,
+                                    unsigned long long *replaced) const {
+  const size_t need = k * replacement_.size();
+  if (room - s->made < need) {
+    s->why = stop::kFull;
+    return false;
+  }
+  for (size_t i = 0; i < k; ++i, s->made += replacement_.size())
+    memcpy(out + s->made, replacement_.data(), replacement_.size());
+  if (replaced) *replaced += k;
+  return true;
 }
 
 std::string module_stage::name() const {
@@ -195,8 +236,8 @@ size_t module_stage::illegal_length(const unsigned char *p, size_t n) const {
 // host steps over illegal input itself, each illegal unit is skipped and
 // its bytes added to *skipped (when given).
 step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
-                        size_t room, bool end,
-                        unsigned long long *skipped) const {
+                        size_t room, bool end, unsigned long long *skipped,
+                        unsigned long long *replaced) const {
   step s;
   for (;;) {
     char *ip = const_cast<char *>(in + s.used);
@@ -220,17 +261,25 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
     if (e == E2BIG) {
       s.why = stop::kFull;
     } else if (e == EINVAL) {
+      if (end && host_replaces_) {
+        // One replacement for the character the end cuts short.
+        if (put_replacements(1, out, room, &s, replaced)) s.used = n;
+        return s;
+      }
       if (end) s.why = stop::kIncomplete;
     } else if (e == EILSEQ) {
       const size_t k =
-          skips_illegal_
+          skips_illegal_ || host_replaces_illegal_
               ? illegal_length(
                     reinterpret_cast<const unsigned char *>(in + s.used),
                     n - s.used)
               : 0;
       if (k > 0) {
+        if (host_replaces_illegal_ &&
+            !put_replacements(k, out, room, &s, replaced))
+          return s;
         s.used += k;
-        if (skipped) *skipped += k;
+        if (skipped && !host_replaces_illegal_) *skipped += k;
         if (s.used == n) {
           // A call that ended in an error did not bring the count up to
           // date with what it converted before the error.
@@ -263,7 +312,8 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
 // no character without a code was found. `kept` gets what the characters
 // before the stop counted.
 step module_stage::find_unmappable(const char *in, size_t n, bool end,
-                                   unsigned long long *kept) {
+                                   unsigned long long *kept,
+                                   unsigned long long *kept_replaced) {
   tracker_->catch_up();
   if (scratch_.size() < 4096) scratch_.resize(4096);
   const auto *p = reinterpret_cast<const unsigned char *>(in);
@@ -284,8 +334,10 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
     unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
       if (replace && len < n - tu && cut_tail(p + tu, len) > 0) continue;
+      unsigned long long replaced = 0;
       t = call(twin_, in + tu, len, scratch_.data(), scratch_.size(),
-               end && tu + len == n);
+               end && tu + len == n, nullptr, &replaced);
+      if (t.used > 0) *kept_replaced += replaced;
       if (t.used > 0 || t.why != stop::kDone) break;
     }
     char *q = const_cast<char *>(in + tu + t.used);
@@ -308,7 +360,8 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
 step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
-  step s = call(cd_, in, n, out, room, end, &omitted_);
+  unsigned long long replaced = 0;
+  step s = call(cd_, in, n, out, room, end, &omitted_, &replaced);
   if (s.used > 0 && (s.why != stop::kDone || s.used < n)) {
     // A call that ended in an error (also a cut character waiting for more
     // input) did not bring the count up to date with what it converted
@@ -320,17 +373,24 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
     icvh_iconv(cd_, &p, &zero, &op, &ol);
   }
   if (fail_unmappable_ && s.used > 0 && icvh_irreversible(cd_) > before) {
-    unsigned long long kept = 0;
-    step f = find_unmappable(in, s.used, end && s.used == n, &kept);
+    unsigned long long kept = 0, kept_replaced = 0;
+    step f =
+        find_unmappable(in, s.used, end && s.used == n, &kept, &kept_replaced);
     if (f.why == stop::kUnmappable) {
       // Nothing from the stop on was converted: its counts are not kept.
       after_stop_ += icvh_irreversible(cd_) - before - kept;
+      replaced_ += kept_replaced;
+      if (discounts_) discounted_ += replacements_in(in, f.used, unit_width());
       return f;
     }
     // Only replacements of illegal input: the twin has stepped over all
     // that the converter took, and the tracker with it.
+    replaced_ += replaced;
+    if (discounts_) discounted_ += replacements_in(in, s.used, unit_width());
     return s;
   }
+  replaced_ += replaced;
+  if (discounts_) discounted_ += replacements_in(in, s.used, unit_width());
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
   return s;
 }

@@ -51,16 +51,31 @@ class module_stage final : public stage {
   // host knows the module's illegal units: UTF-8 and four-byte units).
   unsigned long long omitted() const override { return omitted_; }
 
+  // Whether the module writes Unicode (UTF-8 or UTF-32), whose replacement
+  // character is U+FFFD.
+  bool writes_unicode() const;
+  // The stage after this one has no code for U+FFFD: the replacements the
+  // host writes for this module are '?', which it carries on uncounted.
+  void replace_with_question_mark();
+  // The stage in front writes Unicode and has counted each U+FFFD it
+  // wrote: a U+FFFD this module replaces again is not counted twice.
+  void discount_replacements() { discounts_ = true; }
+
  private:
   module_stage() = default;
   step call(icvh_t cd, const char *in, size_t n, char *out, size_t room,
-            bool end, unsigned long long *skipped = nullptr) const;
+            bool end, unsigned long long *skipped = nullptr,
+            unsigned long long *replaced = nullptr) const;
+  bool put_replacements(size_t k, char *out, size_t room, step *s,
+                        unsigned long long *replaced) const;
   void feed_mark(icvh_t cd) const;
   size_t illegal_length(const unsigned char *p, size_t n) const;
   size_t unit_width() const;
+  bool to_is(const char *name) const;
   size_t cut_tail(const unsigned char *p, size_t n) const;
   step find_unmappable(const char *in, size_t n, bool end,
-                       unsigned long long *kept);
+                       unsigned long long *kept,
+                       unsigned long long *kept_replaced);
 
   std::string to_, from_, in_charset_;
   int behavior_ = 0;
@@ -80,6 +95,18 @@ class module_stage final : public stage {
   bool skips_illegal_ = false;
   unsigned long long omitted_ = 0;
   int mark_ = 0;  // the host's mark: 0 none, 1 little-endian, 2 big-endian
+  // A module that writes Unicode, asked both to replace illegal or cut
+  // input and to handle characters without a code by a policy, treats its
+  // own U+FFFD as such a character (drops it, writes it in hex or counts
+  // it as unmappable). The host then opens it without CONV_REPLACE_INVALID
+  // and writes the replacements itself: for each illegal byte (unless the
+  // illegal policy is another) and for a character cut at the end.
+  bool host_replaces_ = false;
+  bool host_replaces_illegal_ = false;
+  std::string replacement_;          // one, in the module's output form
+  unsigned long long replaced_ = 0;  // the host's replacements, counted
+  bool discounts_ = false;           // see discount_replacements()
+  unsigned long long discounted_ = 0;
 };
 
 }  // namespace icvconv

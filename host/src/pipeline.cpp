@@ -173,7 +173,40 @@ int add_chain(const options &o, const pair_list &found, const std::string &F,
 
 }  // namespace
 
+namespace {
+
+// A module that writes Unicode replaces with U+FFFD and counts it; the
+// stage after it, where it has no code for U+FFFD, would replace and count
+// it again (or stop on it). The module is told to write '?' where the host
+// replaces for it and the next module not to count U+FFFD again; the
+// system iconv after it writes '?' for a U+FFFD TO has no code for.
+void hand_on_replacements(pipeline *p) {
+  for (size_t k = 0; k + 1 < p->stages.size(); ++k) {
+    auto *m = dynamic_cast<module_stage *>(p->stages[k].get());
+    if (m == nullptr || !m->writes_unicode()) continue;
+    if (auto *next = dynamic_cast<module_stage *>(p->stages[k + 1].get())) {
+      m->replace_with_question_mark();
+      next->discount_replacements();
+    } else if (auto *sys =
+                   dynamic_cast<iconv_stage *>(p->stages[k + 1].get())) {
+      sys->takes_replacements();
+    }
+  }
+}
+
+bool build_stages(const options &o, pipeline *p, std::string *why);
+
+}  // namespace
+
 bool build_pipeline(const options &o, pipeline *p, std::string *why) {
+  if (!build_stages(o, p, why)) return false;
+  hand_on_replacements(p);
+  return true;
+}
+
+namespace {
+
+bool build_stages(const options &o, pipeline *p, std::string *why) {
   pair_list found;
   icvh_list(collect, &found);
   const std::string F = icvnames::canonical(o.from.c_str());
@@ -257,5 +290,7 @@ bool build_pipeline(const options &o, pipeline *p, std::string *why) {
   }
   return false;
 }
+
+}  // namespace
 
 }  // namespace icvconv
