@@ -50,6 +50,24 @@ void join(pipeline *p, pipeline *q) {
     p->route += std::string(p->route.empty() ? "" : ", ") + q->route;
 }
 
+// Only the last module restores hex notations (the one that writes the
+// final bytes), and the notations a module on the way writes for illegal
+// input or a character without a code would reach it as text it restores,
+// a raw byte of another encoding in place of the notation: with
+// --restore-hex those policies are refused.
+bool restore_fits(const options &o, const std::string &F, const std::string &T,
+                  std::string *why) {
+  if (!o.restore || o.explain) return true;
+  const char *hex = o.illegal == policy::kHex      ? "--illegal=hex"
+                    : o.unmappable == policy::kHex ? "--unmappable=hex"
+                                                   : nullptr;
+  if (hex == nullptr) return true;
+  *why = std::string("--restore-hex and ") + hex + " cannot be combined from " +
+         F + " to " + T +
+         ": the last stage would restore the notations written on the way";
+  return false;
+}
+
 }  // namespace
 
 int build_locale_chain(const options &o, const std::string &F,
@@ -59,14 +77,7 @@ int build_locale_chain(const options &o, const std::string &F,
   const std::string front = wide_form(modules, F, true);
   const std::string back = wide_form(modules, T, false);
   if (front.empty() && back.empty()) return 0;
-  if (o.restore && o.illegal == policy::kHex && !o.explain) {
-    // The notations written for illegal input on the way would reach the
-    // last stage as text it restores, a raw byte in place of the notation.
-    *why = "--restore-hex and --illegal=hex cannot be combined from " + F +
-           " to " + T + ": the last stage would restore the notations " +
-           "written for illegal input";
-    return -1;
-  }
+  if (!restore_fits(o, F, T, why)) return -1;
 
   // Whatever comes after the first stage gets whole characters; whatever
   // comes before the last writes no final bytes.

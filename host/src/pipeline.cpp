@@ -145,9 +145,12 @@ void reset(pipeline *p) {
 }
 
 // Step 4: module F_TO_U, the system iconv from U to V, module V_TO_T. 1
-// built, 0 no such chain, -1 a module would not open (*why says why).
+// built, 0 no such chain, -1 a module would not open (*why says why). Only
+// the first module restores hex notations, those of the input: the ones a
+// module writes on the way stay notations.
 int add_chain(const options &o, const pair_list &found, const std::string &F,
               const std::string &T, pipeline *p, std::string *why) {
+  const int later = behavior_of(o) & ~CONV_RESTORE_HEX_MASK;
   const char *forms[] = {"UTF-8", "UTF-32"};
   for (const char *u : forms) {
     if (!found.has(F, u)) continue;
@@ -161,7 +164,7 @@ int add_chain(const options &o, const pair_list &found, const std::string &F,
       }
       if (!add_module(o, F, u, "", p, why)) return -1;
       if (mid) add_system(std::move(mid), out, in, p);
-      if (!add_module(o, v, T, strcasecmp(u, v) ? in : "", p, why)) {
+      if (!append_module(o, v, T, strcasecmp(u, v) ? in : "", later, p, why)) {
         reset(p);
         return -1;
       }

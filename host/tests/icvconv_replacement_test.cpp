@@ -1,9 +1,10 @@
-// Replacements on the way back from the wide characters: what the modules
-// that write Unicode replace (illegal units, a unit cut at the end, a
-// character without Unicode) reaches the output once, as U+FFFD or as the
-// target's '?', and is counted once, whatever follows the module (another
+// What a module on the way back from the wide characters writes for what
+// it cannot convert. Replacements (illegal units, a unit cut at the end, a
+// character without Unicode) reach the output once, as U+FFFD or as the
+// target's '?', and are counted once, whatever follows the module (another
 // module, the system iconv) and whatever the policy for characters without
-// a code, at every buffer size.
+// a code, at every buffer size. Notations: a later module does not restore
+// them.
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,34 @@ TEST(IcvconvReplacement, UnmappableStillStopsBehindReplacedIllegalUnits) {
     EXPECT_EQ(r.out, "A" + times(std::string(to) == "UTF-8" ? kFffd : "?", 4));
     EXPECT_NE(r.err.find("byte offset 8"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("4 irreversible"), std::string::npos) << r.err;
+  }
+}
+
+// Between the two wide-character forms only the first module restores
+// notations (those of the input); the ones a module writes on the way for
+// a character without a code or an illegal unit stay notations.
+TEST(IcvconvReplacement, NotationsWrittenOnTheWayAreNotRestored) {
+  auto wide = [](const std::string &ascii) {
+    std::string r;
+    for (char c : ascii) r += u32({static_cast<unsigned char>(c)});
+    return r;
+  };
+  const struct {
+    const char *policy;
+    std::string in, out;
+  } cases[] = {
+      {"--unmappable=hex", kNoUnicode,
+       wide("NI--00NI--05NI--00NI--00") + u32({'A'})},
+      {"--illegal=hex", kIllegal, wide("AIL--80IL--00IL--00IL--00B")},
+      {"--unmappable=fail", wide("AIL--42C"), wide("ABC")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.policy);
+    result r = run(
+        {"-f", "wchar_t-PCK", "-t", "wchar_t-eucJP", c.policy, "--restore-hex"},
+        feed(c.in));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
   }
 }
 

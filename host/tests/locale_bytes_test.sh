@@ -70,6 +70,7 @@ done <<'CASES'
 -f UTF-8 -t PCK --restore-hex|AIL--85IL--40B|41 85 40 42|0|
 -f PCK -t PCK --restore-hex|AIL--85IL--40B\x82\xa0|41 85 40 42 82 a0|0|
 -f PCK -t UTF-8 --restore-hex --illegal=hex|A\x80||2|cannot be combined
+-f PCK -t eucJP --restore-hex --unmappable=hex|A\x85\x40||2|cannot be combined
 -f PCK -t wchar_t-PCK --restore-hex --illegal=hex|\x80IL--41|49 00 00 00 4c 00 00 00 2d 00 00 00 2d 00 00 00 38 00 00 00 30 00 00 00 41|0|
 CASES
 # --explain: each character's bytes and the wide character written, both
