@@ -126,10 +126,14 @@ void module_stage::restart() {
     feed_mark(cd);
   }
   if (tracker_) tracker_->restart();
+  replaced_ += replaced_at_.size();
+  replaced_at_.clear();
+  written_ = 0;
 }
 
 unsigned long long module_stage::irreversible() const {
-  return icvh_irreversible(cd_) - after_stop_ + replaced_ - discounted_;
+  return icvh_irreversible(cd_) - after_stop_ + replaced_ +
+         replaced_at_.size() - discounted_;
 }
 
 bool module_stage::to_is(const char *name) const {
@@ -148,15 +152,16 @@ void module_stage::replace_with_question_mark() {
 // The host's replacements for k units (see host_replaces_), whole or not
 // at all.
 bool module_stage::put_replacements(size_t k, char *out, size_t room, step *s,
-                                    unsigned long long *replaced) const {
+                                    std::vector<size_t> *replaced) const {
   const size_t need = k * replacement_.size();
   if (room - s->made < need) {
     s->why = stop::kFull;
     return false;
   }
-  for (size_t i = 0; i < k; ++i, s->made += replacement_.size())
+  for (size_t i = 0; i < k; ++i, s->made += replacement_.size()) {
     memcpy(out + s->made, replacement_.data(), replacement_.size());
-  if (replaced) *replaced += k;
+    if (replaced) replaced->push_back(s->made);
+  }
   return true;
 }
 
@@ -170,6 +175,16 @@ uint64_t module_stage::input_offset(uint64_t out_pos) {
 
 void module_stage::settle(uint64_t out_pos) {
   if (tracker_) tracker_->settle(out_pos);
+  size_t taken = 0;
+  while (taken < replaced_at_.size() && replaced_at_[taken] < out_pos) ++taken;
+  replaced_ += taken;
+  replaced_at_.erase(replaced_at_.begin(),
+                     replaced_at_.begin() + static_cast<ptrdiff_t>(taken));
+}
+
+void module_stage::cut(uint64_t out_pos) {
+  while (!replaced_at_.empty() && replaced_at_.back() >= out_pos)
+    replaced_at_.pop_back();
 }
 
 // A notation that the module would restore is only restored when all of it
@@ -237,7 +252,7 @@ size_t module_stage::illegal_length(const unsigned char *p, size_t n) const {
 // its bytes added to *skipped (when given).
 step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
                         size_t room, bool end, unsigned long long *skipped,
-                        unsigned long long *replaced) const {
+                        std::vector<size_t> *replaced) const {
   step s;
   for (;;) {
     char *ip = const_cast<char *>(in + s.used);
@@ -312,8 +327,7 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
 // no character without a code was found. `kept` gets what the characters
 // before the stop counted.
 step module_stage::find_unmappable(const char *in, size_t n, bool end,
-                                   unsigned long long *kept,
-                                   unsigned long long *kept_replaced) {
+                                   unsigned long long *kept) {
   tracker_->catch_up();
   if (scratch_.size() < 4096) scratch_.resize(4096);
   const auto *p = reinterpret_cast<const unsigned char *>(in);
@@ -334,10 +348,8 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
     unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
       if (replace && len < n - tu && cut_tail(p + tu, len) > 0) continue;
-      unsigned long long replaced = 0;
       t = call(twin_, in + tu, len, scratch_.data(), scratch_.size(),
-               end && tu + len == n, nullptr, &replaced);
-      if (t.used > 0) *kept_replaced += replaced;
+               end && tu + len == n);
       if (t.used > 0 || t.why != stop::kDone) break;
     }
     char *q = const_cast<char *>(in + tu + t.used);
@@ -360,7 +372,7 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
 step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
-  unsigned long long replaced = 0;
+  std::vector<size_t> replaced;
   step s = call(cd_, in, n, out, room, end, &omitted_, &replaced);
   if (s.used > 0 && (s.why != stop::kDone || s.used < n)) {
     // A call that ended in an error (also a cut character waiting for more
@@ -372,27 +384,30 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
     size_t ol = room - s.made;
     icvh_iconv(cd_, &p, &zero, &op, &ol);
   }
+  // What the call made and took stands: the host's replacements in it are
+  // counted (for good once the next stage has taken them), and the
+  // replacements of the stage in front are not counted again.
+  auto stands = [&](const step &t) {
+    for (size_t at : replaced)
+      if (at < t.made) replaced_at_.push_back(written_ + at);
+    if (discounts_) discounted_ += replacements_in(in, t.used, unit_width());
+    written_ += t.made;
+    return t;
+  };
   if (fail_unmappable_ && s.used > 0 && icvh_irreversible(cd_) > before) {
-    unsigned long long kept = 0, kept_replaced = 0;
-    step f =
-        find_unmappable(in, s.used, end && s.used == n, &kept, &kept_replaced);
+    unsigned long long kept = 0;
+    step f = find_unmappable(in, s.used, end && s.used == n, &kept);
     if (f.why == stop::kUnmappable) {
       // Nothing from the stop on was converted: its counts are not kept.
       after_stop_ += icvh_irreversible(cd_) - before - kept;
-      replaced_ += kept_replaced;
-      if (discounts_) discounted_ += replacements_in(in, f.used, unit_width());
-      return f;
+      return stands(f);
     }
     // Only replacements of illegal input: the twin has stepped over all
     // that the converter took, and the tracker with it.
-    replaced_ += replaced;
-    if (discounts_) discounted_ += replacements_in(in, s.used, unit_width());
-    return s;
+    return stands(s);
   }
-  replaced_ += replaced;
-  if (discounts_) discounted_ += replacements_in(in, s.used, unit_width());
   if (tracker_) tracker_->took(in, n, s.used, s.made, end);
-  return s;
+  return stands(s);
 }
 
 step module_stage::finish(char *out, size_t room) {
@@ -404,6 +419,7 @@ step module_stage::finish(char *out, size_t room) {
     s.why = s.errnum == E2BIG ? stop::kFull : stop::kFailed;
   }
   s.made = room - ol;
+  written_ += s.made;
   if (tracker_) tracker_->wrote(s.made);
   return s;
 }
@@ -456,6 +472,7 @@ step module_stage::literal(const std::string &text, char *out, size_t room) {
     }
     std::copy(tmp.data(), tmp.data() + t.made, out);
     s.made = t.made;
+    written_ += s.made;
     break;
   }
   if (tracker_) tracker_->wrote(s.made);

@@ -37,6 +37,7 @@ class module_stage final : public stage {
   size_t hold_back(const char *in, size_t n) const override;
   uint64_t input_offset(uint64_t out_pos) override;
   void settle(uint64_t out_pos) override;
+  void cut(uint64_t out_pos) override;
   void track() override;
   unsigned long long irreversible() const override;
   std::string name() const override;
@@ -65,17 +66,16 @@ class module_stage final : public stage {
   module_stage() = default;
   step call(icvh_t cd, const char *in, size_t n, char *out, size_t room,
             bool end, unsigned long long *skipped = nullptr,
-            unsigned long long *replaced = nullptr) const;
+            std::vector<size_t> *replaced = nullptr) const;
   bool put_replacements(size_t k, char *out, size_t room, step *s,
-                        unsigned long long *replaced) const;
+                        std::vector<size_t> *replaced) const;
   void feed_mark(icvh_t cd) const;
   size_t illegal_length(const unsigned char *p, size_t n) const;
   size_t unit_width() const;
   bool to_is(const char *name) const;
   size_t cut_tail(const unsigned char *p, size_t n) const;
   step find_unmappable(const char *in, size_t n, bool end,
-                       unsigned long long *kept,
-                       unsigned long long *kept_replaced);
+                       unsigned long long *kept);
 
   std::string to_, from_, in_charset_;
   int behavior_ = 0;
@@ -103,9 +103,13 @@ class module_stage final : public stage {
   // illegal policy is another) and for a character cut at the end.
   bool host_replaces_ = false;
   bool host_replaces_illegal_ = false;
-  std::string replacement_;          // one, in the module's output form
-  unsigned long long replaced_ = 0;  // the host's replacements, counted
-  bool discounts_ = false;           // see discount_replacements()
+  std::string replacement_;  // one, in the module's output form
+  // The host's replacements: counted for good, and the output positions
+  // of those the next stage has not taken yet (cut when it stops).
+  unsigned long long replaced_ = 0;
+  std::vector<uint64_t> replaced_at_;
+  uint64_t written_ = 0;    // output stream bytes so far
+  bool discounts_ = false;  // see discount_replacements()
   unsigned long long discounted_ = 0;
 };
 

@@ -168,6 +168,18 @@ TEST(IcvconvReplacement, UnmappableStillStopsBehindReplacedIllegalUnits) {
     EXPECT_NE(r.err.find("byte offset 8"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("4 irreversible"), std::string::npos) << r.err;
   }
+  // Stopped by the system iconv behind the module (ISO-2022-JP has no
+  // U+9277): the replacements after the stop are not counted.
+  for (const char *buf : {"--buffer=16", "--buffer=65536"}) {
+    SCOPED_TRACE(buf);
+    result r = run({"-f", "wchar_t-PCK", "-t", "ISO-2022-JP",
+                    "--illegal=replace", "-v", buf},
+                   feed(u32({0x80, 0x80, 0x2E2E, 0x80, 'A'})));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, std::string(8, '?'));
+    EXPECT_NE(r.err.find("byte offset 8 (U+9277)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("8 irreversible"), std::string::npos) << r.err;
+  }
 }
 
 // Between the two wide-character forms only the first module restores
