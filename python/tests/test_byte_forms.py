@@ -86,7 +86,7 @@ class Errors(unittest.TestCase):
         # as the bytes of the first module's input, and a cut character.
         for name, data, start, end, reason in (
                 ("pck", b"A\x82\xa0\x85\x40B", 3, 5, "no code"),
-                ("pck", b"\x82\xa0" * 3000 + b"\xeb\x40", 6000, 6002,
+                ("pck", b"\x82\xa0" * 100000 + b"\xeb\x40", 200000, 200002,
                  "no code"),
                 ("pck", b"A\x82\xa0\x80\x85\x40", 3, 4, "illegal"),
                 ("pck", b"A\x82\x20", 1, 2, "illegal"),
