@@ -11,6 +11,13 @@ with an output room of n units and reading how much input it took.
 """
 
 
+# The first conversion runs over a window of the input at a time, so that
+# an error costs work in proportion to the window and not to the rest of
+# the input: small after an error, doubled with each window without one.
+_WINDOW_MIN = 1 << 12
+_WINDOW_MAX = 1 << 20
+
+
 class Chain:
     def __init__(self, first, second):
         self._first, self._second = first, second
@@ -19,21 +26,27 @@ class Chain:
         self._first.reset()
         self._second.reset()
 
-    def _back(self, data, pos, stop, offset):
-        """The position in data of the character that wrote the byte at
-        `offset` of the first conversion's output of data[pos:stop]."""
+    def _back(self, piece, stop, offset):
+        """The position in piece of the character that wrote the byte at
+        `offset` of the first conversion's output of piece[:stop]."""
         if offset == 0:
-            return pos
-        return self._first.probe().taken(data, pos, stop, offset)
+            return 0
+        return self._first.probe().taken(piece, 0, stop, offset)
 
     def convert(self, data, errors, final, out):
         """As _Direction.convert: yields each error for the handler, is
         sent the position to go on from, returns the position reached."""
         n = len(data)
         pos = 0
+        window = _WINDOW_MIN
         while True:
+            last = n - pos <= window
+            piece = data[pos:] if last else data[pos:pos + window]
             middle = bytearray()
-            first = self._first.convert(data, errors, final, middle, pos)
+            # A window that ends before the input keeps a character it cuts
+            # for the next one.
+            first = self._first.convert(piece, errors, final and last,
+                                        middle)
             try:
                 error = next(first)
                 stop = error.start
@@ -50,15 +63,21 @@ class Chain:
             if late is not None:
                 # The second's error comes first: it is in front of the
                 # first's error (if any), which is found again afterwards.
-                late.start, late.end = (
-                    self._back(data, pos, stop, late.start),
-                    self._back(data, pos, stop, late.end))
+                late.start, late.end = (self._back(piece, stop, late.start),
+                                        self._back(piece, stop, late.end))
                 error = late
             elif error is None:
-                return stop
+                pos += stop
+                if last:
+                    return pos
+                window = min(window * 2, _WINDOW_MAX)
+                continue
+            error.start += pos
+            error.end += pos
             pos = yield error
             if pos < 0:
                 pos += n
             if not 0 <= pos <= n:
                 raise IndexError("position %d from error handler out of "
                                  "bounds" % pos)
+            window = _WINDOW_MIN

@@ -43,7 +43,7 @@ class _Direction:
         self._lib, self._codes = lib, codes
         self._unit, self._prologue, self._target = unit, prologue, target
         self._cut = _locale_bytes.cut_tail(codes[1], unit)
-        self._desc = None
+        self._desc = self._probe = None
 
     def open(self, behavior):
         desc = _host.Descriptor(self._lib, self._codes[0], self._codes[1],
@@ -53,8 +53,18 @@ class _Direction:
         return desc
 
     def probe(self):
-        """A descriptor of its own in the strict form, for looking ahead."""
-        return self.open(_STRICT)
+        """A descriptor of its own in the strict form, for looking ahead;
+        fresh from a reset at each call."""
+        if self._probe is None:
+            self._probe = self.open(_STRICT)
+        else:
+            self._restart(self._probe)
+        return self._probe
+
+    def _restart(self, desc):
+        desc.reset()
+        if self._prologue:
+            desc.run(self._prologue, 0, len(self._prologue), bytearray())
 
     def descriptor(self, behavior):
         if self._desc is None:
@@ -65,10 +75,7 @@ class _Direction:
 
     def reset(self):
         if self._desc is not None:
-            self._desc.reset()
-            if self._prologue:
-                self._desc.run(self._prologue, 0, len(self._prologue),
-                               bytearray())
+            self._restart(self._desc)
 
     def _first_unmappable(self, data, lo, hi):
         """The start of the first unit in data[lo:hi] (whole units) that has
