@@ -1,7 +1,8 @@
 # Install step of the system registration (included by cmake_install.cmake):
 # writes <gconv-modules.d>/vok_iconv.conf from the installed
-# gconv-modules.system (the steps to and from INTERNAL: glibc's cache, which
-# the system iconv reads, holds no others), every module file named by its
+# gconv-modules.system (the steps to and from INTERNAL and the direct steps
+# between the locales' bytes and their wide forms: what glibc's cache, which
+# the system iconv reads, can hold), every module file named by its
 # installed path relative to glibc's gconv folder, then rebuilds glibc's
 # cache when the live system was written.
 #   _icv_gconv            installed bridge folder (without DESTDIR)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The steps a system-wide registration names (gconv-modules.system: to and
-# from INTERNAL only), through GCONV_PATH: a folder whose gconv-modules
-# holds just those lines, the modules named by absolute path. The way back
-# must give what the steps to UTF-8 give, with the same errors.
+# from INTERNAL, and between the locales' bytes and their wide forms),
+# through GCONV_PATH: a folder whose gconv-modules holds just those lines,
+# the modules named by absolute path. The way back must give what the steps
+# to UTF-8 give, with the same errors; the byte steps what the build's own
+# file gives, both ways.
 # Usage: system_steps.sh ICONV GCONV_DIR SAMPLES WORK
 set -euo pipefail
 iconv_bin=$1 gconv=$(cd "$2" && pwd) samples=$3 work=$4
@@ -36,5 +38,22 @@ for form in WCHAR_T-PCK WCHAR_T-EUCJP; do
       done
     done
   done
+done
+# The alias code 0xED40 and 0x8540, which has no Unicode character, come
+# through; illegal input and a cut character as in the build's file.
+for c in 'PCK WCHAR_T-PCK A\202\240\355\100\205\100' \
+  'EUCJP-LOCALE WCHAR_T-EUCJP A\244\242\217\260\241\202' \
+  'PCK WCHAR_T-PCK A\200B\202' 'EUCJP-LOCALE WCHAR_T-EUCJP A\217\241B\244'; do
+  read -r bytes wide case <<<"$c"
+  printf "$case" >"$work/in"
+  for flag in "" "-c"; do
+    a=$(sys $flag -f "$bytes" -t "$wide" "$work/in" 2>/dev/null | od -An -tx1 | tr -d ' \n'; echo " ${PIPESTATUS[0]}")
+    b=$(old $flag -f "$bytes" -t "$wide" "$work/in" 2>/dev/null | od -An -tx1 | tr -d ' \n'; echo " ${PIPESTATUS[0]}")
+    check "$bytes -> $wide $flag $case" "$a" "$b"
+  done
+  old -c -f "$bytes" -t "$wide" "$work/in" >"$work/w" 2>/dev/null || true
+  a=$(sys -f "$wide" -t "$bytes" "$work/w" | od -An -tx1 | tr -d ' \n'; echo " ${PIPESTATUS[0]}")
+  b=$(old -f "$wide" -t "$bytes" "$work/w" | od -An -tx1 | tr -d ' \n'; echo " ${PIPESTATUS[0]}")
+  check "$wide -> $bytes $case" "$a" "$b"
 done
 exit $fail

@@ -52,7 +52,8 @@ class Names(unittest.TestCase):
         self.assertEqual(codecs.lookup("WCHAR-T-EUCJP").name,
                          "wchar_t-eucjp")
         self.assertEqual(vok_iconv.codec_names(),
-                         ["wchar_t-pck", "wchar_t-eucjp"])
+                         ["wchar_t-pck", "wchar_t-eucjp", "pck",
+                          "eucjp-locale"])
 
 
 class AgainstIcvconv(unittest.TestCase):

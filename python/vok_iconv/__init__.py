@@ -7,6 +7,8 @@ family's names work wherever Python takes an encoding name:
     data = "日本語".encode("wchar_t-pck")
     text = data.decode("wchar_t-PCK")
     with open(path, encoding="wchar_t-pck") as f: ...
+    text = data.decode("pck")            # PCK bytes
+    data = text.encode("eucjp-locale")   # the eucJP locale's bytes
 
 The conversions run in libicvhost: the system's (by its soname), or the
 file named by the absolute path in VOK_ICVHOST_LIBRARY.

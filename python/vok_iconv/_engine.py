@@ -14,7 +14,7 @@ there. Text without errors never takes that path.
 import codecs
 import errno
 
-from . import _host
+from . import _chain, _host, _locale_bytes, _names
 
 _STRICT = _host.NON_IDENTICAL_TRANSLIT
 _POLICIES = {
@@ -42,7 +42,8 @@ class _Direction:
     def __init__(self, lib, codes, unit, prologue, target):
         self._lib, self._codes = lib, codes
         self._unit, self._prologue, self._target = unit, prologue, target
-        self._desc = None
+        self._cut = _locale_bytes.cut_tail(codes[1], unit)
+        self._desc = self._probe = None
 
     def open(self, behavior):
         desc = _host.Descriptor(self._lib, self._codes[0], self._codes[1],
@@ -50,6 +51,20 @@ class _Direction:
         if self._prologue:
             desc.run(self._prologue, 0, len(self._prologue), bytearray())
         return desc
+
+    def probe(self):
+        """A descriptor of its own in the strict form, for looking ahead;
+        fresh from a reset at each call."""
+        if self._probe is None:
+            self._probe = self.open(_STRICT)
+        else:
+            self._restart(self._probe)
+        return self._probe
+
+    def _restart(self, desc):
+        desc.reset()
+        if self._prologue:
+            desc.run(self._prologue, 0, len(self._prologue), bytearray())
 
     def descriptor(self, behavior):
         if self._desc is None:
@@ -60,16 +75,13 @@ class _Direction:
 
     def reset(self):
         if self._desc is not None:
-            self._desc.reset()
-            if self._prologue:
-                self._desc.run(self._prologue, 0, len(self._prologue),
-                               bytearray())
+            self._restart(self._desc)
 
     def _first_unmappable(self, data, lo, hi):
         """The start of the first unit in data[lo:hi] (whole units) that has
         no code in the target, on a descriptor of its own: halves the range
         until one unit is left."""
-        probe = self.open(_STRICT)
+        probe = self.probe()
         trash = bytearray()
         unit = self._unit
         while hi - lo > unit:
@@ -83,9 +95,9 @@ class _Direction:
                 lo = mid
         return lo
 
-    def convert(self, data, errors, final, out):
-        """Converts data (bytes) into out (a bytearray) under the error
-        handler `errors`. A generator: it yields each _Error that the
+    def convert(self, data, errors, final, out, pos=0):
+        """Converts data[pos:] (bytes) into out (a bytearray) under the
+        error handler `errors`. A generator: it yields each _Error that the
         handler must settle and is sent the position to go on from; it
         returns the position reached (short of len(data) only for a cut
         unit at the end when not final)."""
@@ -93,8 +105,7 @@ class _Direction:
         desc = self.descriptor(behavior)
         n = len(data)
         # A cut unit at the end waits for the rest while more may come.
-        end = n if final else n - n % self._unit
-        pos = 0
+        end = n if final else max(pos, n - self._cut(data))
         while True:
             mark = len(out)
             before = desc.irreversible()
@@ -139,13 +150,26 @@ def _drive(gen, on_error):
         return stop.value
 
 
+def _route(lib, codes, unit, prologue, target):
+    """The direction over the module conversions `codes` (one, or two one
+    after the other): the first is fed `prologue` and reads units of `unit`
+    bytes, a later one reads the wide form's four-byte units."""
+    steps = _names.steps(codes)
+    first = _Direction(lib, steps[0], unit, prologue, target)
+    if len(steps) == 1:
+        return first
+    return _chain.Chain(first, _Direction(lib, steps[1], 4, b"", target))
+
+
 class Decoder:
     """The encoded form to text."""
 
     def __init__(self, lib, conv):
         self.name = conv.name.lower()
-        self._dir = _Direction(lib, conv.decoder, conv.unit, b"",
-                               "Unicode")
+        self._dir = _route(lib, conv.decoder, conv.unit, b"", "Unicode")
+        # The Python codec of the last module's output, the one place where
+        # text is made from it.
+        self._text = _names.text_codec(conv.decoder)
 
     def reset(self):
         self._dir.reset()
@@ -161,11 +185,11 @@ class Decoder:
             if errors == "strict":
                 raise exc
             text, pos = codecs.lookup_error(errors)(exc)
-            out.extend(text.encode("utf-8", "surrogatepass"))
+            out.extend(text.encode(self._text, "surrogatepass"))
             return pos
 
         used = _drive(self._dir.convert(data, errors, final, out), settle)
-        return out.decode("utf-8", "surrogatepass"), used
+        return out.decode(self._text, "surrogatepass"), used
 
 
 class Encoder:
@@ -174,7 +198,7 @@ class Encoder:
     def __init__(self, lib, conv):
         self.name = conv.name.lower()
         self._lib, self._conv = lib, conv
-        self._dir = _Direction(lib, conv.encoder, 4, _BOM, conv.name)
+        self._dir = _route(lib, conv.encoder, 4, _BOM, conv.name)
 
     def reset(self):
         self._dir.reset()

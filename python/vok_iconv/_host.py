@@ -92,6 +92,32 @@ class Descriptor:
         self.run(b"", 0, 0, bytearray())
         return self._lib.icvh_irreversible(self._handle)
 
+    def taken(self, data, pos, end, room):
+        """How much of data[pos:end] the conversion takes when its output
+        may hold `room` bytes: it stops in front of the first character
+        whose output does not fit. Returns the position reached."""
+        base = ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value
+        out_base = ctypes.addressof(self._out_c)
+        args = (self._handle, ctypes.byref(self._in),
+                ctypes.byref(self._inleft), ctypes.byref(self._outp),
+                ctypes.byref(self._outleft))
+        while pos < end:
+            offered = min(room, _BUFFER)
+            self._in.value = base + pos
+            self._inleft.value = end - pos
+            self._outp.value = out_base
+            self._outleft.value = offered
+            result = self._lib.icvh_iconv(*args)
+            err = ctypes.get_errno() if result == _FAILED else 0
+            made = offered - self._outleft.value
+            room -= made
+            moved = end - self._inleft.value != pos
+            pos = end - self._inleft.value
+            if (result != _FAILED or err != errno.E2BIG or room == 0
+                    or not (made or moved)):
+                break
+        return pos
+
     def run(self, data, pos, end, sink):
         """Converts data[pos:end] (bytes) and appends the output to sink (a
         bytearray). Returns (position reached, errno): errno 0 when all of

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages, checks them with lintian, installs them on
 # this machine as a user would (dpkg -i) and uses only what was installed,
-# with no variable set: the system iconv both ways, git with
+# with no variable set: the system iconv both ways (Unicode and the wide
+# forms, the locales' bytes and the wide forms), git with
 # working-tree-encoding, xmllint --encode, icvconv, a program built with
 # pkg-config and the Python codec. Then removes and purges them and checks
 # that the system iconv no longer knows the names, that no file of the
@@ -49,7 +50,7 @@ unset GCONV_PATH ICV_MODULE_PATH VOK_ICVHOST_LIBRARY LD_LIBRARY_PATH LD_PRELOAD 
 cache_before=$(md5sum <"$gconv/gconv-modules.cache")
 # Whether the system iconv lists one of the names (its list read whole:
 # grep -q would end the pipe early).
-knows_names() { iconv -l | grep -i 'WCHAR.T-PCK\|WCHAR.T-EUCJP' >/dev/null; }
+knows_names() { iconv -l | grep -iE 'WCHAR.T-(PCK|EUCJP)|(^|[ ,])PCK//|EUCJP-LOCALE' >/dev/null; }
 if knows_names; then fail "the system iconv knows the names before the install"; fi
 
 step "build the packages from a copy of the sources"
@@ -83,6 +84,23 @@ euc=$(printf 'A\xe3\x81\x82' | iconv -f UTF-8 -t WCHAR-T-EUCJP | od -An -tx1)
 [ "$euc" = " 41 00 00 00 22 12 00 30" ] || fail "iconv -t WCHAR-T-EUCJP: $euc"
 [ "$(printf 'A\0\0\0\x22\x12\0\x30' | iconv -f WCHAR_T-EUCJP -t UTF-8)" = "Aあ" ] ||
   fail "iconv -f WCHAR_T-EUCJP"
+
+step "system iconv, the locales' bytes and their wide forms, both ways"
+# With the alias code 0xED40 and 0x8540, which has no Unicode character
+# (the route through Unicode loses both), and an EUC-JP code set 3
+# character; each comes back byte for byte.
+while read -r bytes wide input units; do
+  printf "$input" >"$work/bytes.in"
+  got=$(iconv -f "$bytes" -t "$wide" "$work/bytes.in" | od -An -tx4 | tr -s ' \n' ' ')
+  [ "$got" = " $units " ] || fail "iconv -f $bytes -t $wide: '$got'"
+  iconv -f "$bytes" -t "$wide" "$work/bytes.in" | iconv -f "$wide" -t "$bytes" |
+    cmp - "$work/bytes.in" || fail "iconv -f $wide -t $bytes does not give the bytes back"
+done <<'CASES'
+PCK WCHAR_T-PCK A\x82\xa0\xed\x40\x85\x40 00000041 00000260 00002cbd 00000500
+EUCJP-LOCALE WCHAR_T-EUCJP A\xa4\xa2\x8f\xb0\xa1 00000041 30001222 20001821
+CASES
+iconv -f UTF-8 -t WCHAR_T-PCK "$roundtrip" | iconv -f WCHAR_T-PCK -t PCK >"$work/sample.pck" ||
+  fail "iconv -f WCHAR_T-PCK -t PCK of the sample"
 
 step "git with working-tree-encoding=WCHAR_T-PCK"
 repo="$work/repo"
@@ -122,15 +140,25 @@ cc -Wall -Wextra -Werror -o "$work/consumer" scripts/test.d/install/consumer.c \
   fail "pkg-config consumer: $("$work/consumer")"
 
 step "Python codec"
-(cd "$work" && /usr/bin/python3 -I - "$sample" "$expected" "$roundtrip") <<'PY' || fail "Python codec"
+(cd "$work" && /usr/bin/python3 -I - "$sample" "$expected" "$roundtrip" "$work/sample.pck") <<'PY' || fail "Python codec"
 import codecs, sys, vok_iconv
-sample, expected, roundtrip = (open(p, "rb").read() for p in sys.argv[1:])
+sample, expected, roundtrip, pck = (open(p, "rb").read() for p in sys.argv[1:])
 assert sample.decode("utf-8").encode("wchar_t-pck", "replace") == expected
 assert expected.decode("WCHAR_T-PCK") == roundtrip.decode("utf-8")
 with open(sys.argv[2], encoding="wchar_t-pck", newline="") as f:
     assert f.read() == roundtrip.decode("utf-8")
 pieces = [expected[i:i + 3] for i in range(0, len(expected), 3)]
 assert "".join(codecs.iterdecode(pieces, "wchar_t-eucjp", "replace")) != ""
+# The PCK bytes the system iconv wrote for the text, both ways, in pieces
+# cut inside the two-byte codes too.
+text = roundtrip.decode("utf-8")
+assert text.encode("pck") == pck
+assert "".join(codecs.iterdecode([pck[i:i + 3] for i in range(0, len(pck), 3)],
+                                 "PCK")) == text
+with open(sys.argv[4], encoding="pck", newline="") as f:
+    assert f.read() == text
+assert b"\x85\x40".decode("pck", "backslashreplace") == "\\x85\\x40"
+assert "A\u3042".encode("eucjp-locale") == b"A\xa4\xa2"
 PY
 
 step "dpkg -r, then purge"
@@ -138,6 +166,9 @@ dpkg -r "${packages[@]}" >/dev/null
 if knows_names; then fail "the system iconv still lists the names after dpkg -r"; fi
 if printf 'A' | iconv -f UTF-8 -t WCHAR_T-PCK >/dev/null 2>&1; then
   fail "the system iconv still converts to WCHAR_T-PCK after dpkg -r"
+fi
+if printf 'A' | iconv -f PCK -t WCHAR_T-PCK >/dev/null 2>&1; then
+  fail "the system iconv still converts PCK to WCHAR_T-PCK after dpkg -r"
 fi
 purge_packages
 left=$(while read -r f; do if [ -e "$f" ] || [ -L "$f" ]; then echo "$f"; fi; done <"$work/files")
