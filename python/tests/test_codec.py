@@ -124,6 +124,20 @@ class Errors(unittest.TestCase):
                                                  "vok_iconv_test"),
                          "x<>y<>".encode("wchar_t-pck"))
         self.assertEqual(seen, [(1, 2), (3, 4)])
+        # Errors far apart, the second beyond the windows the first one
+        # restarted, found where they are both ways.
+        del seen[:]
+        long = "x" * 3000 + "\u00e9" + "y" * 7000 + "\u20ac" + "z"
+        self.assertEqual(long.encode("wchar_t-pck", "vok_iconv_test"),
+                         long.replace("\u00e9", "<>").replace(
+                             "\u20ac", "<>").encode("wchar_t-pck"))
+        self.assertEqual(seen, [(3000, 3001), (10001, 10002)])
+        data = ("x" * 3000).encode("wchar_t-pck") + ILLEGAL + \
+            ("y" * 7000).encode("wchar_t-pck") + ILLEGAL
+        del seen[:]
+        self.assertEqual(data.decode("wchar_t-pck", "vok_iconv_test"),
+                         "x" * 3000 + "<>" + "y" * 7000 + "<>")
+        self.assertEqual(seen, [(12000, 12004), (40004, 40008)])
 
 
 class Streams(unittest.TestCase):

@@ -26,6 +26,12 @@ _POLICIES = {
 # leading U+FEFF of the text is a character and not taken for a mark.
 _BOM = b"\xff\xfe\x00\x00"
 
+# Input of four-byte units is converted a window at a time, so that an
+# error costs work in proportion to the window, not to the rest of the
+# input: small after an error, doubled with each window without one.
+_WINDOW_MIN = 1 << 12
+_WINDOW_MAX = 1 << 22
+
 
 class _Error(Exception):
     """An error position found in the module's input."""
@@ -106,16 +112,25 @@ class _Direction:
         n = len(data)
         # A cut unit at the end waits for the rest while more may come.
         end = n if final else max(pos, n - self._cut(data))
+        window = _WINDOW_MIN
         while True:
+            # Whole units only: a window never cuts one.
+            stop = end
+            if self._unit == 4 and end - pos > window:
+                stop = pos + window
             mark = len(out)
             before = desc.irreversible()
-            reached, err = desc.run(data, pos, end, out)
+            reached, err = desc.run(data, pos, stop, out)
             if behavior == _STRICT and desc.irreversible() != before:
                 bad = self._first_unmappable(data, pos, reached)
                 del out[mark:]
                 desc.run(data, pos, bad, out)
                 error = _Error(bad, bad + self._unit,
                                "no code for the character in " + self._target)
+            elif err == 0 and stop < end:
+                pos = stop
+                window = min(window * 2, _WINDOW_MAX)
+                continue
             elif err == 0:
                 return end
             elif err == errno.EINVAL:
@@ -137,6 +152,7 @@ class _Direction:
                 raise IndexError("position %d from error handler out of "
                                  "bounds" % pos)
             end = max(end, pos)
+            window = _WINDOW_MIN
 
 
 def _drive(gen, on_error):
@@ -199,6 +215,7 @@ class Encoder:
         self.name = conv.name.lower()
         self._lib, self._conv = lib, conv
         self._dir = _route(lib, conv.encoder, 4, _BOM, conv.name)
+        self._replacement = None  # encodes what an error handler returns
 
     def reset(self):
         self._dir.reset()
@@ -217,8 +234,10 @@ class Encoder:
                 raise exc
             rep, pos = codecs.lookup_error(errors)(exc)
             if isinstance(rep, str):
+                if self._replacement is None:
+                    self._replacement = Encoder(self._lib, self._conv)
                 try:
-                    rep = Encoder(self._lib, self._conv).encode(rep)
+                    rep = self._replacement.encode(rep)
                 except UnicodeEncodeError:
                     raise exc from None
             out.extend(rep)
