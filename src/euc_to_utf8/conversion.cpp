@@ -49,8 +49,9 @@ static_assert(entry(0x30001222u) ==
 static_assert(entry(0x30u) == (1u << 24 | 0x30u));
 static_assert(entry(0x80u) == 0 && entry(0x40000030u) == 0);
 
-using EucSource = vok::wchar_to_utf8::PackedSource<
-    __read_eucwchar, vok::euc_unicode::decode, entry>;
+using EucSource =
+    vok::wchar_to_utf8::PackedSource<__read_eucwchar, vok::euc_unicode::decode,
+                                     entry>;
 
 }  // namespace
 

@@ -30,8 +30,9 @@ constexpr vok::pck_unicode::UnitTable<uint32_t> kPacked =
 // character, else 0.
 inline uint32_t entry(uint32_t unit) { return kPacked(unit); }
 
-using PckSource = vok::wchar_to_utf8::PackedSource<
-    __read_pckwchar, vok::pck_unicode::decode, entry>;
+using PckSource =
+    vok::wchar_to_utf8::PackedSource<__read_pckwchar, vok::pck_unicode::decode,
+                                     entry>;
 
 }  // namespace
 
