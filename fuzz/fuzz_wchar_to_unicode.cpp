@@ -123,10 +123,11 @@ size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
 }  // namespace
 
 #ifdef FUZZ_SEAM
-// The fast path's one kernel, the portable one, runs against the
-// unit-by-unit path on every call (kernel_report.h).
+// Every kernel the module offers here runs against the unit-by-unit path on
+// every call (kernel_report.h).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FUZZ_CHECK(vt::kernel_report::record(FUZZ_KERNEL_SET, {"scalar"}));
+  FUZZ_CHECK(vt::kernel_report::record_paths(FUZZ_KERNEL_SET,
+                                             FUZZ_SEAM::path_available));
   return 0;
 }
 #endif

@@ -9,17 +9,21 @@
 //
 // Runs of ordinary units (legal, with a character, not a possible notation
 // start under a restore bit, not a NUL that ends a string, with room for the
-// character) take the portable kernel of the UTF-32 output room
-// (utf32_output/unit_run.h), which looks each unit up in a flat table of
-// code points per code set, indexed by the unit's low 14 bits. Anything else
-// goes through __read_eucwchar and the policies one unit at a time. The
-// results are the same either way.
+// character) take a kernel of the UTF-32 output room, which looks each unit
+// up in a flat table of code points per code set, indexed by the unit's low
+// 14 bits: the portable one (utf32_output/unit_run.h) or, where the CPU has
+// AVX-512, the one that gathers sixteen entries at a time
+// (unit_run_avx512.h). Anything else goes through __read_eucwchar and the
+// policies one unit at a time. The results are the same either way.
 #include "euc_to_utf32/conversion.h"
 #include "internal.h"
 #include "utf32_output/unit_run.h"
 #include "utf32_output/wchar_to_utf32.h"
 #include "wchar/eucwchar.h"
 #include "wchar_unicode/euc_unicode.h"
+#if VOK_HAVE_X86_KERNELS
+#include "utf32_output/unit_run_avx512.h"
+#endif
 
 namespace {
 
@@ -46,9 +50,36 @@ static_assert(entry(0x30001222u) == table_entry(0x3042));
 static_assert(entry(0x30u) == table_entry(0x30) && entry(0) == table_entry(0));
 static_assert(entry(0x80u) == 0 && entry(0x40000030u) == 0);
 
+constexpr vok::RunKernel kPortable = vok::wchar_to_utf32::unit_run<entry>;
+
+#if VOK_HAVE_X86_KERNELS
+// The vector form of EucUnitTableOf's lookup (wchar/euc_unit_table.h): the
+// code set's block and the low 14 bits, or the last entry of code set 0
+// (which is 0) for a unit with any other bit set.
+struct Table {
+  VOK_UTF32_AVX512 static __m512i index(__m512i u) {
+    using vok::wchar_to_utf32::avx512::set;
+    const __m512i at =
+        _mm512_or_si512(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, u, 14),
+                                         set(3 * vok::kEucBlock)),
+                        _mm512_and_si512(u, set(vok::kEucLowBits)));
+    const __mmask16 shape =
+        _mm512_testn_epi32_mask(u, set(~(vok::kEucTagMask | vok::kEucLowBits)));
+    return _mm512_mask_mov_epi32(set(vok::kEucLowBits), shape, at);
+  }
+  static const uint16_t *entries() { return kSets.v; }
+  static constexpr vok::RunKernel portable = kPortable;
+};
+#endif
+
+constexpr vok::Kernels kKernels = {
+    kPortable,
+    VOK_X86_KERNELS(nullptr, vok::wchar_to_utf32::avx512::unit_run<Table>),
+    true};
+
 using EucSource =
     vok::wchar_to_utf32::TableSource<__read_eucwchar, vok::euc_unicode::decode,
-                                     entry>;
+                                     kKernels>;
 
 }  // namespace
 

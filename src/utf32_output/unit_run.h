@@ -11,6 +11,7 @@
 
 #include "common/path.h"
 #include "common/run_kernel.h"
+#include "cpu/kernel_choice.h"
 #include "internal.h"
 #include "utf32_output/wchar_to_utf32.h"
 #include "wchar/packed_run.h"
@@ -105,19 +106,18 @@ void unit_run(unsigned char *&in, size_t &inleft, unsigned char *&out,
 }
 
 // The source (wchar_to_utf32.h) of a module whose reader is Read, whose
-// lookup of an accepted code is Decode and whose only kernel is the unit
-// run over its flat table, Entry.
+// lookup of an accepted code is Decode and whose kernels are K: the unit
+// run over its flat table and, where the build has x86 kernels, the
+// AVX-512 one (unit_run_avx512.h), the best where the CPU has it.
 template <wide_input::Reader Read, uint16_t (*Decode)(uint16_t),
-          uint16_t (*Entry)(uint32_t)>
+          const Kernels &K>
 struct TableSource {
   static constexpr wide_input::Reader read = Read;
   static uint16_t decode(uint16_t code) { return Decode(code); }
   static RunKernel kernel(Path path, size_t /*units*/) {
-    return portable_kernel<RunKernel, unit_run<Entry>>(path);
+    return choose_kernel(path, K);
   }
-  static constexpr bool path_available(Path path) {
-    return portable_path_available(path);
-  }
+  static bool path_available(Path path) { return kernel_available(path, K); }
 };
 
 }  // namespace vok::wchar_to_utf32

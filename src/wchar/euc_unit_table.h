@@ -20,9 +20,11 @@ inline constexpr size_t kEucBlock = kEucLowBits + 1;
 static_assert(kEucTagCs2 >> 28 == 1 && kEucTagCs3 >> 28 == 2 &&
               kEucTagCs1 >> 28 == 3);
 
+// One entry more than the four blocks, 0, lets a vector lane that reads
+// more than one entry at the last index stay inside the table.
 template <class T>
 struct EucUnitTableOf {
-  T v[4 * kEucBlock];
+  T v[4 * kEucBlock + 1];
 
   // The value of a unit; a unit with any other bit set reads the last entry
   // of code set 0, which is 0, so that the lookup needs no branch.

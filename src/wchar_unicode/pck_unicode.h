@@ -49,10 +49,11 @@ static_assert(table_entries_are_legal_units(),
 // A fast path's table: Value(code point) of each pckwchar value, and
 // Value(kNoMapping) past the last value, where every unit above it is
 // looked up. Value must give the module's "leave to the reader" for
-// kNoMapping.
+// kNoMapping. One entry more, 0, lets a vector lane that reads more than
+// one entry at the last index stay inside the table.
 template <class T>
 struct UnitTable {
-  T v[VOK_PCKWCHAR_LAST + 2];
+  T v[VOK_PCKWCHAR_LAST + 3];
 
   constexpr T operator()(uint32_t unit) const {
     return v[unit <= VOK_PCKWCHAR_LAST ? unit : VOK_PCKWCHAR_LAST + 1];

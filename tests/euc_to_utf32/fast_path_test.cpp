@@ -1,5 +1,6 @@
-// The fast path of the wchar_t-eucJP to UTF-32 loop against the unit-by-unit
-// path through __read_eucwchar (the shared check of fast_path_diff.h).
+// The fast path of the wchar_t-eucJP to UTF-32 loop, each kernel (portable,
+// AVX-512 where the CPU has it), against the unit-by-unit path through
+// __read_eucwchar (the shared check of fast_path_diff.h).
 #include <gtest/gtest.h>
 
 #include "euc_to_utf32/conversion.h"
@@ -30,7 +31,8 @@ TEST(EucToUtf32FastPath, AgreesWithTheReaderPath) {
                extra;
       }};
   vt::expect_fast_path_agrees(vok::euc_to_utf32::convert, mix, "euc_to_utf32",
-                              20261224);
+                              20261224, 4000,
+                              vok::euc_to_utf32::path_available);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The fast path of the wchar_t-PCK to UTF-32 loop against the unit-by-unit
-// path through __read_pckwchar (the shared check of fast_path_diff.h).
+// The fast path of the wchar_t-PCK to UTF-32 loop, each kernel (portable,
+// AVX-512 where the CPU has it), against the unit-by-unit path through
+// __read_pckwchar (the shared check of fast_path_diff.h).
 #include <gtest/gtest.h>
 
 #include "fast_path_diff.h"
@@ -19,7 +20,8 @@ TEST(PckToUtf32FastPath, AgreesWithTheReaderPath) {
        0x2CBD},
       [](std::mt19937 &rng) { return static_cast<uint32_t>(rng() % 0x3C80); }};
   vt::expect_fast_path_agrees(vok::pck_to_utf32::convert, mix, "pck_to_utf32",
-                              20261223);
+                              20261223, 4000,
+                              vok::pck_to_utf32::path_available);
 }
 
 }  // namespace
