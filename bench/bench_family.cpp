@@ -5,6 +5,9 @@
 //                            Shift_JIS bytes;
 //   wchar_t-eucJP_TO_UTF-8   against glibc EUC-JP -> UTF-8 on the same text
 //                            as EUC-JP bytes;
+//   wchar_t-PCK_TO_UTF-32    against glibc CP932 -> UTF-32LE, and
+//   wchar_t-eucJP_TO_UTF-32  against glibc EUC-JP -> UTF-32LE, on the same
+//                            bytes, when built;
 //   UTF-32_TO_wchar_t-eucJP  against glibc UTF-32LE -> EUC-JP, when that
 //                            module is built;
 //   UTF-8_TO_wchar_t-PCK     against glibc UTF-8 -> CP932 on the same UTF-8
@@ -252,9 +255,9 @@ struct Pair {
   corpus::Iconv *glibc;
   Bytes Inputs::*module_input;
   Bytes Inputs::*glibc_input;
-  // What the module writes: UTF-8 as glibc does, or wide-character units
-  // where glibc writes EUC-JP or Shift_JIS bytes.
-  enum Output { kUtf8, kEucUnits, kPckUnits } output;
+  // What the module writes: UTF-8 or UTF-32LE as glibc does, or
+  // wide-character units where glibc writes EUC-JP or Shift_JIS bytes.
+  enum Output { kUtf8, kUtf32, kEucUnits, kPckUnits } output;
   double target;  // at least this many times glibc's speed
 
   size_t run_module(const Inputs &in, unsigned char *out, size_t cap,
@@ -273,6 +276,8 @@ int main(int argc, char **argv) {
 
   const std::unique_ptr<Module> pck = Module::load("wchar_t-PCK_TO_UTF-8");
   const std::unique_ptr<Module> euc = Module::load("wchar_t-eucJP_TO_UTF-8");
+  const std::unique_ptr<Module> pck32 = Module::load("wchar_t-PCK_TO_UTF-32");
+  const std::unique_ptr<Module> euc32 = Module::load("wchar_t-eucJP_TO_UTF-32");
   const std::unique_ptr<Module> fwd = Module::load("UTF-32_TO_wchar_t-eucJP");
   const std::unique_ptr<Module> utf8_pck = Module::load("UTF-8_TO_wchar_t-PCK");
   const std::unique_ptr<Module> utf8_euc =
@@ -288,17 +293,24 @@ int main(int argc, char **argv) {
 
   corpus::Iconv cp932_utf8("UTF-8", "CP932");
   corpus::Iconv euc_utf8("UTF-8", "EUC-JP");
+  corpus::Iconv cp932_utf32("UTF-32LE", "CP932");
+  corpus::Iconv euc_utf32("UTF-32LE", "EUC-JP");
   corpus::Iconv utf32_euc("EUC-JP", "UTF-32LE");
   corpus::Iconv utf8_cp932("CP932", "UTF-8");
   corpus::Iconv utf8_eucjp("EUC-JP", "UTF-8");
 
-  // The EUC pair, both directions, is held to the same 3x as the way back
-  // from PCK; the modules that read UTF-8 to 8x.
+  // The EUC pair, both directions, and the ways back to UTF-32 are held to
+  // the same 3x as the way back from PCK; the modules that read UTF-8 to 8x.
   const std::vector<Pair> pairs = {
       {"wchar_t-PCK_TO_UTF-8", "PCK -> UTF-8", "CP932 -> UTF-8", pck.get(),
        &cp932_utf8, &Inputs::pck, &Inputs::sjis, Pair::kUtf8, 3.0},
       {"wchar_t-eucJP_TO_UTF-8", "eucJP -> UTF-8", "EUC-JP -> UTF-8", euc.get(),
        &euc_utf8, &Inputs::eucw, &Inputs::euc, Pair::kUtf8, 3.0},
+      {"wchar_t-PCK_TO_UTF-32", "PCK -> UTF-32", "CP932 -> UTF-32LE",
+       pck32.get(), &cp932_utf32, &Inputs::pck, &Inputs::sjis, Pair::kUtf32,
+       3.0},
+      {"wchar_t-eucJP_TO_UTF-32", "eucJP -> UTF-32", "EUC-JP -> UTF-32LE",
+       euc32.get(), &euc_utf32, &Inputs::eucw, &Inputs::euc, Pair::kUtf32, 3.0},
       {"UTF-32_TO_wchar_t-eucJP", "UTF-32 -> eucJP", "UTF-32LE -> EUC-JP",
        fwd.get(), &utf32_euc, &Inputs::utf32, &Inputs::utf32, Pair::kEucUnits,
        3.0},
@@ -333,7 +345,12 @@ int main(int argc, char **argv) {
     const size_t m = p.run_module(large, out.data(), cap, &result);
     const size_t g = p.run_glibc(large, check.data(), cap);
     if (result != 0) die("the module counted characters as irreversible");
-    if (p.output != Pair::kUtf8) {
+    if (p.output == Pair::kUtf32) {
+      must_agree(p.name, le32_units(out.data(), m),
+                 le32_units(check.data(), g));
+      std::printf("check %-24s UTF-32 equals glibc %s (%zu)\n", p.name,
+                  p.glibc_way, m / 4);
+    } else if (p.output != Pair::kUtf8) {
       const Bytes bytes(check.begin(), check.begin() + static_cast<long>(g));
       const bool euc_out = p.output == Pair::kEucUnits;
       const Bytes units = euc_out ? euc_units(bytes, get) : pck_units(bytes);
@@ -391,14 +408,14 @@ int main(int argc, char **argv) {
   std::printf(
       "  the modules read 4-byte units (UTF-32 or wide characters) or UTF-8, "
       "glibc the same\n  text as Shift_JIS, EUC-JP, UTF-32 or the same UTF-8 "
-      "bytes; both write UTF-8,\n  EUC-JP or CP932 (the forward modules "
-      "4-byte units).\n\n");
+      "bytes; both write UTF-8,\n  UTF-32LE, EUC-JP or CP932 (the forward "
+      "modules 4-byte units).\n\n");
 
   std::printf("targets (one run, interleaved medians%s)\n",
               opt.quick ? "; --quick: informative only" : "");
   std::printf(
-      "  (the EUC pair is held to the 3x of the PCK module's way back, the "
-      "UTF-8 readers\n  to 8x)\n");
+      "  (the EUC pair and the ways back to UTF-32 are held to the 3x of the "
+      "PCK module's\n  way back, the UTF-8 readers to 8x)\n");
   for (const Row &r : rows) {
     bench::at_least(std::string(r.pair->way) + " " + size_label(r.chars) +
                         ": speed / glibc " + r.pair->glibc_way,

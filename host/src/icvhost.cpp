@@ -150,9 +150,10 @@ bool load(const char *tocode, const char *fromcode, module &m) {
     errno = EINVAL;
     return false;
   }
-  // Every spelling in the name table opens the module of its canonical name.
+  // Every spelling in the name table opens the module of its canonical name;
+  // an output of little-endian UTF-32 is the family's UTF-32.
   fromcode = icvnames::canonical(fromcode);
-  tocode = icvnames::canonical(tocode);
+  tocode = icvnames::output_canonical(tocode);
   char file[2 * ICVH_NAME_MAX + 8];
   snprintf(file, sizeof file, "%s_TO_%s.so", fromcode, tocode);
   int found = find_module(file, m.path);

@@ -66,6 +66,11 @@ bool list_conversions(bool verbose, std::string *why) {
   }
   std::vector<std::string> names;
   for (const auto &m : modules) {
+    // A plain UTF-32 out is the system iconv's, listed with its route below.
+    if (plain_utf32_output(m.to)) {
+      add_name(&names, icvnames::canonical(m.from.c_str()));
+      continue;
+    }
     printf("%s -> %s", m.from.c_str(), m.to.c_str());
     if (verbose) printf("\tdirect\tmodule %s", m.path.c_str());
     printf("\n");
@@ -79,7 +84,8 @@ bool list_conversions(bool verbose, std::string *why) {
       bool module = false;
       for (const auto &m : modules)
         module |= strcasecmp(m.from.c_str(), from.c_str()) == 0 &&
-                  strcasecmp(m.to.c_str(), to.c_str()) == 0;
+                  strcasecmp(m.to.c_str(), to.c_str()) == 0 &&
+                  !plain_utf32_output(m.to);
       if (module) continue;
       options o;
       o.from = from;

@@ -1,6 +1,8 @@
 // The table of encoding names (see names.h).
 #include "names.h"
 
+#include <initializer_list>
+
 namespace icvnames {
 namespace {
 
@@ -32,6 +34,13 @@ const char *canonical(const char *name) {
       if (same(name, *s)) return f.name;
   }
   return name;
+}
+
+const char *output_canonical(const char *name) {
+  if (!name) return name;
+  for (const char *le : {"UTF-32LE", "UTF32LE", "UCS-4LE"})
+    if (same(name, le)) return "UTF-32";
+  return canonical(name);
 }
 
 }  // namespace icvnames

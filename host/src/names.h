@@ -29,6 +29,11 @@ bool same(const char *a, const char *b);
 // The canonical name for any spelling in the table; other names as given.
 const char *canonical(const char *name);
 
+// The canonical name of a conversion's output: as canonical(), and UTF-32
+// for the names of little-endian UTF-32 without a mark (UTF-32LE, UTF32LE,
+// UCS-4LE), which is what the family's modules to UTF-32 write.
+const char *output_canonical(const char *name);
+
 }  // namespace icvnames
 
 #endif  // ICV_NAMES_H

@@ -35,9 +35,11 @@ int collect(const char *from, const char *to, const char *, void *ctx) {
   return 0;
 }
 
-// The system iconv's name for a Unicode form on the module side.
-std::string system_name(const std::string &u, bool module_input) {
-  if (u == "UTF-32") return module_input ? "UTF-32LE" : "UTF-32";
+// The system iconv's name for a Unicode form on the module side: the
+// family's UTF-32 is little-endian without a mark both ways (a module's
+// reader also takes a mark, which the system iconv never writes).
+std::string system_name(const std::string &u) {
+  if (u == "UTF-32") return "UTF-32LE";
   return u;
 }
 
@@ -76,6 +78,10 @@ int utf32_order(const std::string &name) {
 }
 
 }  // namespace
+
+bool plain_utf32_output(const std::string &to) {
+  return strcasecmp(to.c_str(), "UTF-32") == 0;
+}
 
 // `mark`: the module reads UTF-32 of that byte order (utf32_order) behind
 // a mark of the host's own.
@@ -156,7 +162,7 @@ int add_chain(const options &o, const pair_list &found, const std::string &F,
     if (!found.has(F, u)) continue;
     for (const char *v : forms) {
       if (!found.has(v, T)) continue;
-      std::string out = system_name(u, false), in = system_name(v, true);
+      std::string out = system_name(u), in = system_name(v);
       std::unique_ptr<iconv_stage> mid;
       if (strcasecmp(u, v) != 0) {
         mid = iconv_stage::open(in, out, decoder_options(o, in));
@@ -217,9 +223,16 @@ bool build_stages(const options &o, pipeline *p, std::string *why) {
   const char *unicode_in[] = {"UTF-32", "UTF-8"};
   const char *unicode_out[] = {"UTF-8", "UTF-32"};
 
-  if (found.has(F, T)) return add_module(o, F, T, "", p, why);
+  if (found.has(F, T) && !plain_utf32_output(T))
+    return add_module(o, F, T, "", p, why);
 
   if (int chain = build_locale_chain(o, F, T, p, why)) return chain > 0;
+
+  // Little-endian UTF-32 out: straight from a module to UTF-32, which
+  // writes it without a mark. The explain view reads the module to UTF-8
+  // (below).
+  if (!o.explain && utf32_order(T) == 1 && found.has(F, "UTF-32"))
+    return add_module(o, F, "UTF-32", "", p, why);
 
   // UTF-32 in a byte order its name fixes: straight into the UTF-32 module
   // behind a mark of the host's own, so that a leading U+FEFF is a
@@ -230,7 +243,7 @@ bool build_stages(const options &o, pipeline *p, std::string *why) {
 
   for (const char *u : unicode_in) {
     if (!found.has(u, T)) continue;
-    std::string sys = system_name(u, true);
+    std::string sys = system_name(u);
     if (!system_knows(sys, F)) {
       // The first module found is the one the message names.
       if (why->empty())
@@ -252,7 +265,7 @@ bool build_stages(const options &o, pipeline *p, std::string *why) {
 
   for (const char *u : unicode_out) {
     if (!found.has(F, u)) continue;
-    std::string sys = system_name(u, false);
+    std::string sys = system_name(u);
     if (!system_knows(T, sys)) continue;
     if (!add_module(o, F, u, "", p, why)) return false;
     // The view explains the module's step; the encoder's is not shown.

@@ -7,6 +7,12 @@
 //      fed a byte-order mark of the host's own before each stream, so that
 //      the text's own leading U+FEFF is a character (not under --explain,
 //      which takes step 2);
+//      a plain UTF-32 as TO is iconv(1)'s, a byte-order mark and the
+//      system iconv's byte order, and takes step 3 through the system iconv
+//      even where a module FROM_TO_UTF-32 exists (plain_utf32_output);
+//      else, for a TO of little-endian UTF-32 (UTF-32LE, UCS-4LE) and a
+//      module FROM_TO_UTF-32: that module alone, which writes it without a
+//      mark (not under --explain, which takes step 3);
 //   2. else a module U_TO_TO for a Unicode form U the system iconv can
 //      produce from FROM (UTF-32, then UTF-8): the system iconv decodes
 //      FROM into U (UTF-32 as UTF-32LE behind a byte-order mark the
@@ -42,6 +48,10 @@ struct pipeline {
   // The system iconv's stages, still owned by `stages` (or the pump).
   std::vector<const iconv_stage *> system_stages;
 };
+
+// Whether TO names iconv(1)'s UTF-32 (a mark first), which the system iconv
+// writes, not the modules' (little-endian, no mark).
+bool plain_utf32_output(const std::string &to);
 
 // Builds the stages for the options; false with a message in *why.
 bool build_pipeline(const options &o, pipeline *p, std::string *why);

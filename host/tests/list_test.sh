@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # icvconv -l lists the modules that read UTF-8 as direct conversions,
 # labelled UTF-32 straight into the UTF-32 modules behind the host's mark,
+# little-endian UTF-32 straight from the modules that write UTF-32 (a plain
+# UTF-32 out through the system iconv),
 # conversions through the decoder stage and the chain between the two
 # wide-character forms, and every conversion it lists
 # converts "Aあ" (both ways through the family's forms exactly, through the
@@ -29,6 +31,18 @@ grep -qP '^SHIFT_JIS -> wchar_t-PCK\tglibc\tglibc SHIFT_JIS -> UTF-32LE, module 
   <<<"$verbose" || bad "-l -v: no decoder route for SHIFT_JIS -> wchar_t-PCK"
 grep -qP '^wchar_t-PCK -> wchar_t-eucJP\t\w+\tmodule wchar_t-PCK_TO_UTF-8, .*module UTF-\S+_TO_wchar_t-eucJP$' \
   <<<"$verbose" || bad "-l -v: no chain route for wchar_t-PCK -> wchar_t-eucJP"
+# Little-endian UTF-32 straight from the modules that write it; a plain
+# UTF-32 (a mark, big-endian) and UTF-32BE through the system iconv.
+for form in wchar_t-PCK wchar_t-eucJP; do
+  grep -qP "^$form -> UTF-32LE\tmodules\tmodule ${form}_TO_UTF-32\$" \
+    <<<"$verbose" || bad "-l -v: $form -> UTF-32LE not straight from the module"
+  for to in UTF-32 UTF-32BE; do
+    grep -qP "^$form -> $to\tglibc\tmodule ${form}_TO_UTF-8, glibc UTF-8 -> $to\$" \
+      <<<"$verbose" || bad "-l -v: $form -> $to not through the system iconv"
+  done
+done
+grep -qP '^wchar_t-PCK -> UTF-32\tdirect' <<<"$verbose" &&
+  bad "-l -v: a plain UTF-32 out listed as the module's"
 [ "$(wc -l <<<"$list")" = "$(wc -l <<<"$verbose")" ] || bad "-l and -l -v differ"
 
 # "Aあ" in each of the family's forms, four bytes a unit (the locales'

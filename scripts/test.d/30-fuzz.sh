@@ -12,12 +12,15 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-12}
 host_seconds=${FUZZ_HOST_SECONDS:-60}
-targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 utf8_to_pck utf8_to_euc host_pipeline pck_bytes_to_wchar pck_wchar_to_bytes euc_bytes_to_wchar euc_wchar_to_bytes"
-# The seeds of each target; the EUC forward modules' loops are the PCK ones'.
+targets="iconv iconv_euc iconvstr read_pckwchar read_eucwchar restore_hex_ascii pck_to_utf8 euc_to_utf8 pck_to_utf32 euc_to_utf32 utf8_to_pck utf8_to_euc host_pipeline pck_bytes_to_wchar pck_wchar_to_bytes euc_bytes_to_wchar euc_wchar_to_bytes"
+# The seeds of each target; the EUC forward modules' loops are the PCK ones',
+# the modules to UTF-32 read what those to UTF-8 read.
 seeds() {
   case "$1" in
     iconv_euc) echo iconv ;;
     utf8_to_euc) echo utf8_to_pck ;;
+    pck_to_utf32) echo pck_to_utf8 ;;
+    euc_to_utf32) echo euc_to_utf8 ;;
     *) echo "$1" ;;
   esac
 }

@@ -116,6 +116,8 @@ for f in bin/icvconv lib/libicvhost.so.1 lib/vok_iconv/modules/UTF-32_TO_wchar_t
   lib/vok_iconv/modules/wchar_t-PCK_TO_UTF-8.so \
   lib/vok_iconv/modules/UTF-32_TO_wchar_t-eucJP.so \
   lib/vok_iconv/modules/wchar_t-eucJP_TO_UTF-8.so \
+  lib/vok_iconv/modules/wchar_t-PCK_TO_UTF-32.so \
+  lib/vok_iconv/modules/wchar_t-eucJP_TO_UTF-32.so \
   lib/vok_iconv/gconv/WCHAR_T-PCK.so lib/vok_iconv/gconv/WCHAR_T-PCK-UTF8.so \
   lib/vok_iconv/gconv/WCHAR_T-EUCJP.so lib/vok_iconv/gconv/WCHAR_T-EUCJP-UTF8.so \
   lib/vok_iconv/gconv/PCK-WCHAR_T.so lib/vok_iconv/gconv/WCHAR_T-PCK-PCK.so \
@@ -134,7 +136,8 @@ bash scripts/check_runpath.sh "$prefix" "$work/moved-build"
 step "installed icvconv"
 list=$("$prefix/bin/icvconv" -l) || fail "icvconv -l failed"
 for conv in "UTF-32 -> wchar_t-PCK" "wchar_t-PCK -> UTF-8" \
-  "UTF-32 -> wchar_t-eucJP" "wchar_t-eucJP -> UTF-8"; do
+  "UTF-32 -> wchar_t-eucJP" "wchar_t-eucJP -> UTF-8" \
+  "wchar_t-PCK -> UTF-32LE" "wchar_t-eucJP -> UTF-32LE"; do
   [[ $list == *"$conv"* ]] || fail "icvconv -l lacks $conv: $list"
 done
 "$prefix/bin/icvconv" -f UTF-8 -t wchar_t-PCK//TRANSLIT "$sample" 2>/dev/null |
@@ -144,6 +147,9 @@ bash "$src/doc/run_examples.sh" "$src" "$work/moved-build" "$prefix/bin" ||
 "$prefix/bin/icvconv" -f wchar_t-PCK -t UTF-8 "$expected" |
   cmp - "$root/samples/sample.roundtrip.txt" ||
   fail "installed icvconv: the way back differs"
+"$prefix/bin/icvconv" -f wchar_t-PCK -t UTF-32LE "$expected" |
+  cmp - <(iconv -f UTF-8 -t UTF-32LE "$root/samples/sample.roundtrip.txt") ||
+  fail "installed icvconv: the way back to UTF-32LE differs"
 
 step "installed glibc bridge through GCONV_PATH"
 GCONV_PATH="$prefix/lib/vok_iconv/gconv" iconv -f UTF-8 -t WCHAR_T-PCK//TRANSLIT "$sample" |

@@ -132,6 +132,9 @@ xmllint --encode WCHAR_T-PCK "$work/doc.xml" >"$work/doc.pck"
 
 step "icvconv and a program built with pkg-config"
 icvconv -f UTF-8 -t wchar_t-PCK//TRANSLIT "$sample" | cmp - "$expected" || fail "icvconv differs"
+icvconv -f wchar_t-PCK -t UTF-32LE "$expected" |
+  cmp - <(iconv -f UTF-8 -t UTF-32LE "$roundtrip") ||
+  fail "icvconv -t UTF-32LE differs (the packaged module to UTF-32)"
 man -w icvconv >/dev/null || fail "no man page icvconv(1)"
 # shellcheck disable=SC2046
 cc -Wall -Wextra -Werror -o "$work/consumer" scripts/test.d/install/consumer.c \

@@ -19,8 +19,7 @@ namespace vok::wchar_to_utf8 {
 // the fast path must leave to the writer (U+FFFD is counted; a surrogate is
 // no character).
 constexpr uint32_t packed_utf8(uint16_t u) {
-  if (u == kNoMapping || u == kReplacementCharacter) return 0;
-  if (u >= 0xD800u && u <= 0xDFFFu) return 0;
+  if (!wchar_unicode::plain_code_point(u)) return 0;
   if (u <= 0x7Fu) return 1u << 24 | u;
   if (u <= 0x7FFu) {
     return 2u << 24 | (0x80u | (u & 0x3Fu)) << 8 | (0xC0u | (u >> 6));

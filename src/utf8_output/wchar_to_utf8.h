@@ -21,11 +21,12 @@
 #include "internal.h"
 #include "utf8_output/utf8_kernel.h"
 #include "wchar/wide_loop.h"
+#include "wchar_unicode/code_point.h"
 
 namespace vok::wchar_to_utf8 {
 
 // What a lookup gives for a legal code without a character.
-inline constexpr uint16_t kNoMapping = 0xFFFF;
+using wchar_unicode::kNoMapping;
 inline constexpr uint32_t kReplacementCharacter = kUnicodeReplacement;
 
 // The signature of the shared wide-character readers.

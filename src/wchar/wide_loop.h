@@ -17,6 +17,9 @@
 //                                  of ordinary units on the path p, with n
 //                                  units of input, or null for the
 //                                  unit-by-unit path;
+//   Source::kScratchSize           (optional) the most that the policies
+//                                  write for one unit in this output, when
+//                                  it is more than kScratchSize;
 // so each module's loop is compiled with its own reader and output inlined.
 //
 // Every unit goes through the reader, so illegal units, an incomplete tail
@@ -38,6 +41,17 @@ namespace vok::wide_input {
 // illegal unit, or a code without form under the hex policy).
 inline constexpr size_t kScratchSize = VOK_UNIT_BYTES * VOK_NOTATION_UNITS;
 
+// The most the policies write for one unit in Source's output.
+template <class Source>
+constexpr size_t scratch_size() {
+  if constexpr (requires { Source::kScratchSize; }) {
+    static_assert(Source::kScratchSize >= kScratchSize);
+    return Source::kScratchSize;
+  } else {
+    return kScratchSize;
+  }
+}
+
 // The signature of the shared wide-character readers.
 using Reader = ssize_t (*)(uint16_t *code, unsigned char **inbuf,
                            size_t *inbytesleft, unsigned char **outbuf,
@@ -55,9 +69,10 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
   auto kernel_for = [path](size_t inleft) {
     return Source::kernel(path, inleft / VOK_UNIT_BYTES);
   };
+  constexpr size_t kScratch = scratch_size<Source>();
   auto step = [cd](LoopCall &c, bool stop_at_nul) {
     uint16_t code = 0;
-    const ssize_t r = with_room<kScratchSize>(
+    const ssize_t r = with_room<kScratch>(
         c.out, c.outleft, [&](unsigned char **o, size_t *ol) {
           return Source::read(&code, &c.in, &c.inleft, o, ol, cd);
         });
@@ -74,12 +89,12 @@ size_t convert(icv_state *cd, char **inbuf, size_t *inbytesleft, char **outbuf,
     }
     // A legal code without a form in the output: the policy reports the
     // unit's four bytes, which lie just before the input pointer.
-    return with_room<kScratchSize>(c.out, c.outleft,
-                                   [&](unsigned char **o, size_t *ol) {
-                                     return __icv_non_identical(
-                                         &c.in, o, ol, cd,
-                                         static_cast<int>(VOK_UNIT_BYTES));
-                                   }) == -1
+    return with_room<kScratch>(c.out, c.outleft,
+                               [&](unsigned char **o, size_t *ol) {
+                                 return __icv_non_identical(
+                                     &c.in, o, ol, cd,
+                                     static_cast<int>(VOK_UNIT_BYTES));
+                               }) == -1
                ? Stepped::kFailed
                : Stepped::kDone;
   };

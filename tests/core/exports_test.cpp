@@ -100,6 +100,8 @@ TEST(Exports, FileNameIsTheConversionName) {
               file == "UTF-32_TO_wchar_t-eucJP.so" ||
               file == "wchar_t-PCK_TO_UTF-8.so" ||
               file == "wchar_t-eucJP_TO_UTF-8.so" ||
+              file == "wchar_t-PCK_TO_UTF-32.so" ||
+              file == "wchar_t-eucJP_TO_UTF-32.so" ||
               file == "UTF-8_TO_wchar_t-PCK.so" ||
               file == "UTF-8_TO_wchar_t-eucJP.so" || locale_byte_form(file))
       << file;

@@ -35,6 +35,8 @@ inline constexpr KernelSet kKernelSets[] = {
     {"utf32_to_euc", "scalar"},
     {"pck_to_utf8", "scalar"},
     {"euc_to_utf8", "scalar"},
+    {"pck_to_utf32", "scalar avx512"},
+    {"euc_to_utf32", "scalar avx512"},
     {"utf8_to_pck", "scalar avx2 avx512"},
     {"utf8_to_euc", "scalar avx2 avx512"},
     {"pck_bytes_to_wchar", "scalar avx2 avx512"},

@@ -1,29 +1,46 @@
-// A wide-character to UTF-8 module (wchar_t-PCK_TO_UTF-8, or
-// wchar_t-eucJP_TO_UTF-8 when built with FUZZ_EUC) driven by a host loop:
+// A wide-character to Unicode module driven by a host loop:
+// wchar_t-PCK_TO_UTF-8, or wchar_t-eucJP_TO_UTF-8 when built with FUZZ_EUC,
+// and the modules to UTF-32 of the same sources when built with FUZZ_UTF32;
 // random behaviour word, input pieces and output room, all taken from the
 // fuzz input.
 //
 // Checked on every call: the cursors agree with the counts, output never
 // exceeds the room and nothing past the reported output is touched, the
 // input stops on a unit boundary unless a cut tail was replaced, a success
-// returns the running count. For PCK every call is repeated on a copy of
-// the descriptor through the unit-by-unit path, which must do exactly the
-// same as the fast path. The stream as a whole must come out as one call
-// over the whole input gives it, where splitting cannot legitimately change
-// the outcome.
+// returns the running count. For PCK, and for both modules to UTF-32, every
+// call is repeated on a copy of the descriptor through the unit-by-unit
+// path, which must do exactly the same as the fast path. The stream as a
+// whole must come out as one call over the whole input gives it, where
+// splitting cannot legitimately change the outcome.
 #include <cerrno>
 #include <cstring>
 
 #include "fuzz_common.h"
 #include "host_loop.h"
-#ifndef FUZZ_EUC
 #include "kernel_report.h"
+#if defined(FUZZ_UTF32) && defined(FUZZ_EUC)
+#include "euc_to_utf32/conversion.h"
+#define FUZZ_SEAM vok::euc_to_utf32
+#define FUZZ_KERNEL_SET "euc_to_utf32"
+#elif defined(FUZZ_UTF32)
+#include "pck_to_utf32/conversion.h"
+#define FUZZ_SEAM vok::pck_to_utf32
+#define FUZZ_KERNEL_SET "pck_to_utf32"
+#elif !defined(FUZZ_EUC)
 #include "pck_to_utf8/conversion.h"
+#define FUZZ_SEAM vok::pck_to_utf8
+#define FUZZ_KERNEL_SET "pck_to_utf8"
 #endif
 
 namespace {
 
 constexpr size_t kUnit = 4;
+// Output bytes of one notation character.
+#ifdef FUZZ_UTF32
+constexpr size_t kNotationWidth = 4;
+#else
+constexpr size_t kNotationWidth = 1;
+#endif
 
 #ifdef FUZZ_EUC
 // Three fuzz bytes as one eucwchar: the low bits of the third pick the code
@@ -78,15 +95,15 @@ fz::Bytes stream_from(const uint8_t *p, size_t n, bool dense) {
 }
 
 // One call with the per-call checks (fuzz_common.h); the host loop calls
-// it as it would call _icv_iconv. For PCK every call is repeated through
-// the module's seam.
+// it as it would call _icv_iconv. Where the module has a seam here, every
+// call is repeated through it.
 size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
                      char **outbuf, size_t *outbytesleft) {
-#ifdef FUZZ_EUC
-  constexpr fz::CallShape kShape{kUnit, kUnit, nullptr, nullptr};
+#ifdef FUZZ_SEAM
+  constexpr fz::CallShape kShape{kUnit, kUnit, FUZZ_SEAM::convert,
+                                 FUZZ_SEAM::path_available};
 #else
-  constexpr fz::CallShape kShape{kUnit, kUnit, vok::pck_to_utf8::convert,
-                                 vok::pck_to_utf8::path_available};
+  constexpr fz::CallShape kShape{kUnit, kUnit, nullptr, nullptr};
 #endif
   const size_t res = fz::checked_call(kShape, handle, inbuf, inbytesleft,
                                       outbuf, outbytesleft);
@@ -105,11 +122,12 @@ size_t checked_iconv(void *handle, char **inbuf, size_t *inbytesleft,
 
 }  // namespace
 
-#ifndef FUZZ_EUC
-// The fast path's one kernel, the portable one, runs against the
-// unit-by-unit path on every call (kernel_report.h).
+#ifdef FUZZ_SEAM
+// Every kernel the module offers here runs against the unit-by-unit path on
+// every call (kernel_report.h).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  FUZZ_CHECK(vt::kernel_report::record("pck_to_utf8", {"scalar"}));
+  FUZZ_CHECK(vt::kernel_report::record_paths(FUZZ_KERNEL_SET,
+                                             FUZZ_SEAM::path_available));
   return 0;
 }
 #endif
@@ -121,10 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       stream_from(in.rest(), in.rest_size(), (h.mode & 1) != 0);
   const bool string_mode = (h.mode & 2) != 0;
 
-  // No unit needs more than four notations of six bytes, a cut tail one
-  // U+FFFD.
+  // No unit needs more than four notations of six characters, a cut tail
+  // one U+FFFD.
   fz::check_pieces(stream, h.behavior, string_mode, h.rng,
-                   {stream.size() * 6 + 16, kUnit,
+                   {stream.size() * 6 * kNotationWidth + 16, kUnit,
                     (h.behavior & CONV_RESTORE_HEX_MASK) == 0, 0xFFFD},
                    checked_iconv);
   return 0;
