@@ -58,6 +58,7 @@ class module_stage final : public stage {
   void feed_mark(icvh_t cd) const;
   size_t illegal_length(const unsigned char *p, size_t n) const;
   size_t unit_width() const;
+  bool reads_utf8() const;
   size_t cut_tail(const unsigned char *p, size_t n) const;
   step find_unmappable(const char *in, size_t n, bool end,
                        unsigned long long *kept);
