@@ -278,13 +278,19 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
     tracker_->catch_up();
   } else {
     // A module that reads UTF-8 (see open): a fresh twin, whose count
-    // starts anew too.
+    // starts anew too. Any other module has no tracker only when its twin
+    // could not be opened.
     if (twin_ != kNoModule) icvh_close(twin_);
-    twin_ = icvh_open_attr(to_.c_str(), from_.c_str(), behavior_);
+    twin_ = kNoModule;
+    int e = 0;
+    if (reads_utf8()) {
+      twin_ = icvh_open_attr(to_.c_str(), from_.c_str(), behavior_);
+      e = errno;
+    }
     if (twin_ == kNoModule) {
       step s;
       s.why = stop::kFailed;
-      s.errnum = errno;
+      s.errnum = e;
       return s;
     }
   }
