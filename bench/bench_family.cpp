@@ -26,6 +26,11 @@
 //
 //   vok_bench_family [--quick] [--large=CHARS] [--small=CHARS] [--reps=N]
 //                    [--seed=N]
+//   vok_bench_family --write-utf8=FILE [--large=CHARS] [--seed=N]
+//
+// The second form only writes the text of the large stream as UTF-8 to
+// FILE (the input of the whole-process benchmark, scripts/bench_process.sh)
+// and exits.
 #include <dlfcn.h>
 #include <iconv.h>
 #include <unistd.h>
@@ -269,10 +274,45 @@ struct Pair {
   }
 };
 
+// Takes --write-utf8=FILE out of the arguments: FILE, or null.
+const char *take_write_utf8(int &argc, char **argv) {
+  static constexpr char kKey[] = "--write-utf8=";
+  const char *file = nullptr;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], kKey, sizeof kKey - 1) == 0) {
+      file = argv[i] + sizeof kKey - 1;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return file;
+}
+
+// Writes the UTF-8 bytes of the text to `file`.
+void write_utf8(const char *file, const std::vector<uint32_t> &text) {
+  const Bytes utf32 = corpus::le_bytes(text);
+  Bytes utf8(text.size() * 4);
+  corpus::Iconv to_utf8("UTF-8", "UTF-32LE");
+  const size_t n = glibc_convert(to_utf8, utf32, utf8.data(), utf8.size());
+  FILE *f = std::fopen(file, "wb");
+  if (f == nullptr) die("cannot create the --write-utf8 file");
+  const bool ok = std::fwrite(utf8.data(), 1, n, f) == n;
+  if (std::fclose(f) != 0 || !ok) die("cannot write the --write-utf8 file");
+  std::printf("%s: %zu characters, %zu bytes of UTF-8\n", file, text.size(), n);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  const char *utf8_file = take_write_utf8(argc, argv);
   const bench::Options opt = bench::parse(argc, argv);
+  if (utf8_file != nullptr) {
+    write_utf8(utf8_file,
+               corpus::japanese(corpus::make_pools(), opt.large, opt.seed));
+    return 0;
+  }
 
   const std::unique_ptr<Module> pck = Module::load("wchar_t-PCK_TO_UTF-8");
   const std::unique_ptr<Module> euc = Module::load("wchar_t-eucJP_TO_UTF-8");

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // descriptor held for the whole run keeps it loaded between inputs.
   static const icvh_t keep[] = {
       icvh_open("wchar_t-PCK", "UTF-32"), icvh_open("wchar_t-eucJP", "UTF-32"),
-      icvh_open("UTF-8", "wchar_t-PCK"), icvh_open("UTF-8", "wchar_t-eucJP")};
+      icvh_open("UTF-8", "wchar_t-PCK"),  icvh_open("UTF-8", "wchar_t-eucJP"),
+      icvh_open("wchar_t-PCK", "UTF-8"),  icvh_open("wchar_t-eucJP", "UTF-8")};
   for (icvh_t k : keep) FUZZ_CHECK(k != reinterpret_cast<icvh_t>(-1));
   fz::Input hdr(data, size);
   const uint8_t code = hdr.byte();

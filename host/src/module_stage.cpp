@@ -81,7 +81,12 @@ std::unique_ptr<module_stage> module_stage::open(
     *why = icvh_last_error();
     return nullptr;
   }
-  if (fail_unmappable) s->track();
+  // The twin that finds a character without a code follows every call of
+  // the module (the tracker), unless the module reads UTF-8: such a module
+  // carries nothing from one call to the next but its count, so a fresh
+  // twin stands where the module stood when the call began, and following
+  // it would convert all input twice.
+  if (fail_unmappable && !s->reads_utf8()) s->track();
   return s;
 }
 
@@ -109,6 +114,7 @@ void module_stage::feed_mark(icvh_t cd) const {
 
 void module_stage::track() {
   if (tracker_) return;
+  if (twin_ != kNoModule) icvh_close(twin_);
   twin_ = icvh_open_attr(to_.c_str(), from_.c_str(), behavior_);
   if (twin_ == kNoModule) return;
   feed_mark(twin_);
@@ -206,6 +212,10 @@ size_t module_stage::hold_back(const char *in, size_t n) const {
   }
   if ((behavior_ & CONV_REPLACE_INVALID) != 0) hold += cut_tail(p, n - hold);
   return hold;
+}
+
+bool module_stage::reads_utf8() const {
+  return strcasecmp(from_.c_str(), "UTF-8") == 0;
 }
 
 // Bytes of one code unit of the module's input encoding.
@@ -328,7 +338,26 @@ step module_stage::call(icvh_t cd, const char *in, size_t n, char *out,
 // before the stop counted.
 step module_stage::find_unmappable(const char *in, size_t n, bool end,
                                    unsigned long long *kept) {
-  tracker_->catch_up();
+  if (tracker_) {
+    tracker_->catch_up();
+  } else {
+    // A module that reads UTF-8 (see open): a fresh twin, whose count
+    // starts anew too. Any other module has no tracker only when its twin
+    // could not be opened.
+    if (twin_ != kNoModule) icvh_close(twin_);
+    twin_ = kNoModule;
+    int e = 0;
+    if (reads_utf8()) {
+      twin_ = icvh_open_attr(to_.c_str(), from_.c_str(), behavior_);
+      e = errno;
+    }
+    if (twin_ == kNoModule) {
+      step s;
+      s.why = stop::kFailed;
+      s.errnum = e;
+      return s;
+    }
+  }
   if (scratch_.size() < 4096) scratch_.resize(4096);
   const auto *p = reinterpret_cast<const unsigned char *>(in);
   const size_t w = unit_width();
@@ -362,7 +391,7 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
     tu += t.used;
     found.made += t.made;
     *kept += rise;
-    tracker_->stepped(t.used, t.made);
+    if (tracker_) tracker_->stepped(t.used, t.made);
   }
   if (replaces_illegal_ && tu == n) found.why = stop::kDone;
   found.used = tu;
@@ -397,6 +426,7 @@ step module_stage::convert(const char *in, size_t n, char *out, size_t room,
   if (fail_unmappable_ && s.used > 0 && icvh_irreversible(cd_) > before) {
     unsigned long long kept = 0;
     step f = find_unmappable(in, s.used, end && s.used == n, &kept);
+    if (f.why == stop::kFailed) return f;  // no twin to search with
     if (f.why == stop::kUnmappable) {
       // Nothing from the stop on was converted: its counts are not kept.
       after_stop_ += icvh_irreversible(cd_) - before - kept;

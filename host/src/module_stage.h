@@ -73,6 +73,7 @@ class module_stage final : public stage {
   size_t illegal_length(const unsigned char *p, size_t n) const;
   size_t unit_width() const;
   bool to_is(const char *name) const;
+  bool reads_utf8() const;
   size_t cut_tail(const unsigned char *p, size_t n) const;
   step find_unmappable(const char *in, size_t n, bool end,
                        unsigned long long *kept);

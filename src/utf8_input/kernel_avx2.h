@@ -176,8 +176,8 @@ VOK_UTF8_AVX2 size_t step(const unsigned char *in, unsigned char *out,
 template <class Map>
 Run kernel(const unsigned char *in, size_t inleft, unsigned char *out,
            size_t units, const Flags &flags, uint64_t &questions) {
-  return window_kernel<Map, kAscii, kAscii, step<Map>>(in, inleft, out, units,
-                                                       flags, questions);
+  return window_kernel<Map, kAscii, kAscii>(in, inleft, out, units, flags,
+                                            questions, WindowStep<step<Map>>());
 }
 
 #undef VOK_UTF8_AVX2

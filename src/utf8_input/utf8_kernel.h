@@ -146,21 +146,34 @@ using Window = size_t (*)(const unsigned char *in, unsigned char *out,
                           const Flags &flags, uint64_t &questions,
                           size_t &units);
 
+// A Window as the step window_kernel takes.
+template <Window kWindow>
+struct WindowStep {
+  size_t operator()(const unsigned char *in, unsigned char *out,
+                    const Flags &flags, uint64_t &questions,
+                    size_t &units) const {
+    return kWindow(in, out, flags, questions, units);
+  }
+};
+
 // A vector kernel over windows that read kReadable input bytes and need
-// room for kRoom units. Where a window settles nothing, one character goes
-// the portable way, which stops the run where the reader must take over;
-// what is left when windows no longer fit goes the portable way too. A
-// possible notation must be looked at character by character.
-template <class Map, size_t kReadable, size_t kRoom, Window kWindow>
+// room for kRoom units, each taken by `step` (called as a Window; an object,
+// so that a kernel can keep what its windows share in it). Where a window
+// settles nothing, one character goes the portable way, which stops the run
+// where the reader must take over; what is left when windows no longer fit
+// goes the portable way too. A possible notation must be looked at
+// character by character.
+template <class Map, size_t kReadable, size_t kRoom, class Step>
 Run window_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
-                  size_t units, const Flags &flags, uint64_t &questions) {
+                  size_t units, const Flags &flags, uint64_t &questions,
+                  const Step &step) {
   if (flags.restore_hex) {
     return portable_kernel<Map>(in, inleft, out, units, flags, questions);
   }
   size_t i = 0, k = 0;
   while (inleft - i >= kReadable && units - k >= kRoom) {
     size_t n = 0;
-    const size_t took = kWindow(in + i, out + k * kUnit, flags, questions, n);
+    const size_t took = step(in + i, out + k * kUnit, flags, questions, n);
     if (took > 0) {
       i += took;
       k += n;
