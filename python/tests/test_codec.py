@@ -61,6 +61,20 @@ class AgainstIcvconv(unittest.TestCase):
         self.assertEqual(TEXT.encode("wchar_t-pck", "replace"), PCK)
         self.assertEqual(PCK.decode("wchar_t-pck"), BACK)
 
+    def test_bytes_like_input(self):
+        # Read in place whatever buffer holds the units; an error still
+        # names the bytes.
+        for data in (bytearray(PCK), memoryview(PCK), memoryview(PCK)[4:]):
+            with self.subTest(kind=type(data).__name__, size=len(data)):
+                self.assertEqual(codecs.decode(data, "wchar_t-pck"),
+                                 PCK[len(PCK) - len(data):].decode(
+                                     "wchar_t-pck"))
+        units = memoryview(b"A\0\0\0" + ILLEGAL).cast("I")
+        with self.assertRaises(UnicodeDecodeError) as cm:
+            codecs.decode(units, "wchar_t-pck")
+        self.assertEqual((cm.exception.object, cm.exception.start),
+                         (b"A\0\0\0" + ILLEGAL, 4))
+
     def test_policies_byte_for_byte(self):
         utf32 = b"\xff\xfe\x00\x00" + (
             "A\u3042\u00e9\ud800\u20ac\ufeffZ".encode("utf-32-le",
@@ -138,6 +152,13 @@ class Errors(unittest.TestCase):
         self.assertEqual(data.decode("wchar_t-pck", "vok_iconv_test"),
                          "x" * 3000 + "<>" + "y" * 7000 + "<>")
         self.assertEqual(seen, [(12000, 12004), (40004, 40008)])
+        # A handler that uses the codec itself, while the call it settles
+        # is still going on.
+        codecs.register_error(
+            "vok_iconv_nested",
+            lambda exc: (b"B\0\0\0".decode("wchar_t-pck"), exc.end))
+        self.assertEqual((b"A\0\0\0" + ILLEGAL + b"C\0\0\0").decode(
+            "wchar_t-pck", "vok_iconv_nested"), "ABC")
 
 
 class Streams(unittest.TestCase):

@@ -1,7 +1,25 @@
 """The codecs module's classes for one conversion of the family."""
 import codecs
+import threading
 
 from . import _engine
+
+
+class _Kept(threading.local):
+    """One direction per thread for the stateless encode() and decode(),
+    reset before each use, so that a call does not open the modules anew;
+    a call made while it is in use (from an error handler) gets its own."""
+
+    def __init__(self, make):
+        self.make, self.free = make, None
+
+    def run(self, use):
+        one, self.free = self.free or self.make(), None
+        one.reset()
+        try:
+            return use(one)
+        finally:
+            self.free = one
 
 
 def codec_info(lib, conv):
@@ -11,11 +29,14 @@ def codec_info(lib, conv):
     _engine.Decoder(lib, conv).decode(b"")
     _engine.Encoder(lib, conv).encode("")
 
+    encoders = _Kept(lambda: _engine.Encoder(lib, conv))
+    decoders = _Kept(lambda: _engine.Decoder(lib, conv))
+
     def encode(text, errors="strict"):
-        return _engine.Encoder(lib, conv).encode(text, errors), len(text)
+        return encoders.run(lambda e: e.encode(text, errors)), len(text)
 
     def decode(data, errors="strict"):
-        return _engine.Decoder(lib, conv).decode(data, errors, True)
+        return decoders.run(lambda d: d.decode(data, errors, True))
 
     class IncrementalEncoder(codecs.IncrementalEncoder):
         def __init__(self, errors="strict"):

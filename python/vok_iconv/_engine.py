@@ -112,16 +112,19 @@ class _Direction:
         n = len(data)
         # A cut unit at the end waits for the rest while more may come.
         end = n if final else max(pos, n - self._cut(data))
-        window = _WINDOW_MIN
+        # Clean text goes in few calls; after an error the windows start
+        # small again.
+        window = _WINDOW_MAX
+        strict = behavior == _STRICT
         while True:
             # Whole units only: a window never cuts one.
             stop = end
             if self._unit == 4 and end - pos > window:
                 stop = pos + window
             mark = len(out)
-            before = desc.irreversible()
+            before = desc.irreversible() if strict else 0
             reached, err = desc.run(data, pos, stop, out)
-            if behavior == _STRICT and desc.irreversible() != before:
+            if strict and desc.irreversible() != before:
                 bad = self._first_unmappable(data, pos, reached)
                 del out[mark:]
                 desc.run(data, pos, bad, out)
@@ -191,13 +194,20 @@ class Decoder:
         self._dir.reset()
 
     def decode(self, data, errors="strict", final=True):
-        if not isinstance(data, bytes):
+        # Read in place (Python hands a memoryview to a codec's decode);
+        # the bytes themselves only for an error.
+        if not isinstance(data, bytes) and not (
+                isinstance(data, memoryview) and data.contiguous and
+                data.itemsize == 1):
             data = bytes(data)
         out = bytearray()
+        whole = []  # data as bytes, made for the first error
 
         def settle(error):
-            exc = UnicodeDecodeError(self.name, data, error.start, error.end,
-                                     error.reason)
+            if not whole:
+                whole.append(bytes(data))
+            exc = UnicodeDecodeError(self.name, whole[0], error.start,
+                                     error.end, error.reason)
             if errors == "strict":
                 raise exc
             text, pos = codecs.lookup_error(errors)(exc)

@@ -26,6 +26,41 @@ _FAILED = ctypes.c_void_p(-1).value
 _BUFFER = 1 << 18
 
 
+class _PyBuffer(ctypes.Structure):
+    """Python's Py_buffer, of which only `buf` is read."""
+    _fields_ = [("buf", ctypes.c_void_p), ("obj", ctypes.py_object),
+                ("len", ctypes.c_ssize_t), ("itemsize", ctypes.c_ssize_t),
+                ("readonly", ctypes.c_int), ("ndim", ctypes.c_int),
+                ("format", ctypes.c_char_p), ("shape", ctypes.c_void_p),
+                ("strides", ctypes.c_void_p),
+                ("suboffsets", ctypes.c_void_p),
+                ("internal", ctypes.c_void_p)]
+
+
+_GET_BUFFER = ctypes.pythonapi.PyObject_GetBuffer
+_GET_BUFFER.argtypes = [ctypes.py_object, ctypes.POINTER(_PyBuffer),
+                        ctypes.c_int]
+_RELEASE_BUFFER = ctypes.pythonapi.PyBuffer_Release
+_RELEASE_BUFFER.argtypes = [ctypes.POINTER(_PyBuffer)]
+_PYBUF_SIMPLE = 0
+
+
+def _address(data):
+    """The address of the bytes of `data`: bytes, or any contiguous
+    bytes-like object (the memoryview Python hands a codec's decode), read
+    in place, not copied. The caller keeps `data` alive and unchanged while
+    the address is used."""
+    if isinstance(data, bytes):
+        return ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value
+    view = _PyBuffer()
+    if _GET_BUFFER(data, ctypes.byref(view), _PYBUF_SIMPLE) != 0:
+        raise TypeError("a bytes-like object is required")
+    try:
+        return view.buf or 0
+    finally:
+        _RELEASE_BUFFER(ctypes.byref(view))
+
+
 def load_library():
     """The libicvhost to use, as a ctypes library with its prototypes."""
     path = os.environ.get(LIBRARY_VARIABLE)
@@ -67,8 +102,7 @@ class Descriptor:
         self._lib = lib
         self._handle = handle
         self._behavior = behavior
-        self._out = bytearray(_BUFFER)
-        self._out_c = (ctypes.c_char * _BUFFER).from_buffer(self._out)
+        self._out = self._out_c = None  # taken()'s buffer, made on first use
         self._in = ctypes.c_void_p()
         self._inleft = ctypes.c_size_t()
         self._outp = ctypes.c_void_p()
@@ -96,7 +130,10 @@ class Descriptor:
         """How much of data[pos:end] the conversion takes when its output
         may hold `room` bytes: it stops in front of the first character
         whose output does not fit. Returns the position reached."""
-        base = ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value
+        base = _address(data)
+        if self._out is None:
+            self._out = bytearray(_BUFFER)
+            self._out_c = (ctypes.c_char * _BUFFER).from_buffer(self._out)
         out_base = ctypes.addressof(self._out_c)
         args = (self._handle, ctypes.byref(self._in),
                 ctypes.byref(self._inleft), ctypes.byref(self._outp),
@@ -123,20 +160,27 @@ class Descriptor:
         bytearray). Returns (position reached, errno): errno 0 when all of
         it was converted, else EILSEQ or EINVAL with the position at the
         start of the unit concerned."""
-        base = ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value
-        out_base = ctypes.addressof(self._out_c)
+        base = _address(data)
         iconv = self._lib.icvh_iconv
         args = (self._handle, ctypes.byref(self._in),
                 ctypes.byref(self._inleft), ctypes.byref(self._outp),
                 ctypes.byref(self._outleft))
         while True:
+            # The module writes straight into the sink, grown by about as
+            # much as the input left (the four-byte forms write as many
+            # bytes as they read) and cut back to what it wrote.
+            start = len(sink)
+            room = max(end - pos + 256, 4096)
+            sink.extend(bytes(room))
+            window = (ctypes.c_char * room).from_buffer(sink, start)
+            self._outp.value = ctypes.addressof(window)
+            del window
             self._in.value = base + pos
             self._inleft.value = end - pos
-            self._outp.value = out_base
-            self._outleft.value = _BUFFER
+            self._outleft.value = room
             result = iconv(*args)
             err = ctypes.get_errno() if result == _FAILED else 0
-            sink += memoryview(self._out)[:_BUFFER - self._outleft.value]
+            del sink[start + room - self._outleft.value:]
             moved = end - self._inleft.value != pos
             pos = end - self._inleft.value
             if result != _FAILED:

@@ -20,23 +20,23 @@ Conversion = collections.namedtuple(
 CONVERSIONS = (
     Conversion(name="wchar_t-PCK", aliases=(),
                encoder=("wchar_t-PCK", "UTF-32"),
-               decoder=("UTF-8", "wchar_t-PCK"), unit=4),
+               decoder=("UTF-32LE", "wchar_t-PCK"), unit=4),
     Conversion(name="wchar_t-eucJP", aliases=(),
                encoder=("wchar_t-eucJP", "UTF-32"),
-               decoder=("UTF-8", "wchar_t-eucJP"), unit=4),
+               decoder=("UTF-32LE", "wchar_t-eucJP"), unit=4),
     # The locales' byte forms reach Unicode only through their wide forms,
     # so that every code of the locale comes through (as in icvconv).
     # Python's own euc_jp codec owns the name eucJP, and codecs.lookup asks
     # it first: the locale's eucJP bytes go by the bridge's EUCJP-LOCALE.
     Conversion(name="PCK", aliases=(),
                encoder=(("wchar_t-PCK", "UTF-32"), ("PCK", "wchar_t-PCK")),
-               decoder=(("wchar_t-PCK", "PCK"), ("UTF-8", "wchar_t-PCK")),
+               decoder=(("wchar_t-PCK", "PCK"), ("UTF-32LE", "wchar_t-PCK")),
                unit=1),
     Conversion(name="EUCJP-LOCALE", aliases=(),
                encoder=(("wchar_t-eucJP", "UTF-32"),
                         ("eucJP", "wchar_t-eucJP")),
                decoder=(("wchar_t-eucJP", "eucJP"),
-                        ("UTF-8", "wchar_t-eucJP")),
+                        ("UTF-32LE", "wchar_t-eucJP")),
                unit=1),
 )
 
