@@ -1,5 +1,5 @@
 """Two conversions one after the other, for the locales' byte forms: PCK
-bytes to text is PCK -> wchar_t-PCK -> UTF-8, text to PCK bytes is
+bytes to text is PCK -> wchar_t-PCK -> UTF-32, text to PCK bytes is
 UTF-32 -> wchar_t-PCK -> PCK (libicvhost opens one module per descriptor).
 
 The chain has the interface of one direction (_engine._Direction): its
