@@ -11,11 +11,26 @@
 // units of the input, go to the module's portable kernel, which stops at
 // the unit the loop's reader must take.
 //
+// Thirty-two units at a time, the units of both locales' common characters
+// fit in 16 bits and make at most two bytes: the encoder's second form
+// takes the two vectors of sixteen units with their 16 bits put side by
+// side, computes the bytes of each unit in its 16-bit lane and tells which
+// of the 32 it converts, so that one compression and one masked store
+// write up to 64 bytes. Where that form does not convert all 32 (a unit of
+// EUC-JP's code set 3 makes three bytes), the first sixteen take the form
+// of sixteen 32-bit lanes, and the loop goes on after them.
+//
 // An Encoder has, compiled for AVX-512:
 //   encode(u, w, keep)   the mask of the units of u it converts, their
 //                        bytes w and the mask `keep` of the bytes of w that
 //                        belong to the output (bit 4k for lane k's first);
 //   kMaxBytes            the most bytes one unit makes;
+//   encode2(a, b, w, keep)
+//                        the same for the 32 units of a then b, on a 32-bit
+//                        mask, each unit's bytes in 16-bit lane k (bit 2k
+//                        of keep for its first byte); any unit it leaves
+//                        out the first form may still convert;
+//   kMaxBytes2           the most bytes one unit makes in that form;
 //   portable             the module's portable kernel.
 #ifndef VOK_BYTE_OUTPUT_AVX512_BLOCKS_H
 #define VOK_BYTE_OUTPUT_AVX512_BLOCKS_H
@@ -51,9 +66,58 @@ VOK_AVX512 inline __mmask16 in_range(__m512i v, uint32_t first,
   return _mm512_cmplt_epu32_mask(_mm512_sub_epi32(v, set(first)), set(count));
 }
 
+VOK_AVX512 inline __m512i set16(uint32_t v) {
+  return _mm512_set1_epi16(static_cast<short>(v));
+}
+
+// Which 16-bit lanes lie in [first, first + count).
+VOK_AVX512 inline __mmask32 in_range16(__m512i v, uint32_t first,
+                                       uint32_t count) {
+  return _mm512_cmplt_epu16_mask(_mm512_sub_epi16(v, set16(first)),
+                                 set16(count));
+}
+
+// The low (kHigh: high) 16 bits of the units of a, then of b, in order.
+template <bool kHigh>
+VOK_AVX512 inline __m512i halves(__m512i a, __m512i b) {
+  const __m512i even = _mm512_set_epi16(
+      62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28,
+      26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  return _mm512_permutex2var_epi16(
+      a, kHigh ? _mm512_add_epi16(even, set16(1)) : even, b);
+}
+
+// The keep mask of 32 lanes of 16 bits: the first byte of lane k (bit 2k)
+// always, its second (bit 2k + 1) where `second` has bit k.
+VOK_AVX512 inline uint64_t pairs(uint32_t second) {
+  return 0x5555555555555555ull | _pdep_u64(second, 0xAAAAAAAAAAAAAAAAull);
+}
+
 // Spreads the bits of a 16-bit mask to bit `at` of each 4-bit group.
 VOK_AVX512 inline uint64_t spread(uint32_t m, int at) {
   return _pdep_u64(m & 0xFFFF, 0x1111111111111111ull << at);
+}
+
+// The units of u that may begin a notation under a restore bit or are a
+// NUL that ends a string.
+VOK_AVX512 inline uint32_t specials(__m512i u, const RunFlags &flags) {
+  __mmask16 s = 0;
+  if (flags.restore_hex) {
+    s = _mm512_cmpeq_epi32_mask(u, set('I')) |
+        _mm512_cmpeq_epi32_mask(u, set('N'));
+  }
+  if (flags.stop_at_nul) s |= _mm512_testn_epi32_mask(u, u);
+  return s;
+}
+
+// Writes the bytes of w that keep selects, in order, with a masked store of
+// exactly that many; returns their number.
+VOK_AVX512 inline unsigned put_kept(unsigned char *out, __m512i w,
+                                    uint64_t keep) {
+  const unsigned n = static_cast<unsigned>(__builtin_popcountll(keep));
+  _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n),
+                          _mm512_maskz_compress_epi8(keep, w));
+  return n;
 }
 
 template <class Encoder, bool kSpecials>
@@ -61,39 +125,47 @@ VOK_AVX512 void run(unsigned char *&in_ref, size_t &inleft_ref,
                     unsigned char *&out_ref, size_t &outleft_ref,
                     const RunFlags &flags) {
   constexpr size_t kBlock = 16;
-  unsigned char *in = in_ref;
-  size_t inleft = inleft_ref;
+  constexpr size_t kStep = kBlock * VOK_UNIT_BYTES;
+  // Local copies whose address is never taken, so that the loop keeps them
+  // in registers.
+  const unsigned char *in = in_ref;
+  const unsigned char *const end = in + inleft_ref;
   unsigned char *out = out_ref;
   size_t outleft = outleft_ref;
-  while (inleft >= kBlock * VOK_UNIT_BYTES &&
-         outleft >= Encoder::kMaxBytes * kBlock) {
+  for (;;) {
+    const size_t left = static_cast<size_t>(end - in);
+    if (left >= 2 * kStep && outleft >= 2 * kBlock * Encoder::kMaxBytes2) {
+      const __m512i a = _mm512_loadu_si512(in);
+      const __m512i b = _mm512_loadu_si512(in + kStep);
+      __m512i w;
+      uint64_t keep;
+      uint32_t ok = Encoder::encode2(a, b, w, keep);
+      if (kSpecials) ok &= ~(specials(a, flags) | specials(b, flags) << 16);
+      if (ok == ~0u) {
+        const unsigned n = put_kept(out, w, keep);
+        in += 2 * kStep;
+        out += n;
+        outleft -= n;
+        continue;
+      }
+    }
+    if (left < kStep || outleft < kBlock * Encoder::kMaxBytes) break;
     const __m512i u = _mm512_loadu_si512(in);
     __m512i w;
     uint64_t keep;
     __mmask16 ok = Encoder::encode(u, w, keep);
-    if (kSpecials) {
-      __mmask16 s = 0;
-      if (flags.restore_hex) {
-        s = _mm512_cmpeq_epi32_mask(u, set('I')) |
-            _mm512_cmpeq_epi32_mask(u, set('N'));
-      }
-      if (flags.stop_at_nul) s |= _mm512_testn_epi32_mask(u, u);
-      ok &= static_cast<__mmask16>(~s);
-    }
+    if (kSpecials) ok &= static_cast<__mmask16>(~specials(u, flags));
     if (ok != kAll) break;
-    const __m512i packed = _mm512_maskz_compress_epi8(keep, w);
-    const unsigned n = static_cast<unsigned>(__builtin_popcountll(keep));
-    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), packed);
-    in += kBlock * VOK_UNIT_BYTES;
-    inleft -= kBlock * VOK_UNIT_BYTES;
+    const unsigned n = put_kept(out, w, keep);
+    in += kStep;
     out += n;
     outleft -= n;
   }
-  Encoder::portable(in, inleft, out, outleft, flags);
-  in_ref = in;
-  inleft_ref = inleft;
+  in_ref = const_cast<unsigned char *>(in);
+  inleft_ref = static_cast<size_t>(end - in);
   out_ref = out;
   outleft_ref = outleft;
+  Encoder::portable(in_ref, inleft_ref, out_ref, outleft_ref, flags);
 }
 
 // The RunKernel of an encoder.
