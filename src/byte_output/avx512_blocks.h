@@ -120,51 +120,68 @@ VOK_AVX512 inline unsigned put_kept(unsigned char *out, __m512i w,
   return n;
 }
 
+// The cursors of the block loop.
+struct Cursors {
+  const unsigned char *in;
+  unsigned char *out;
+  size_t outleft;
+};
+
+// Thirty-two units at a time while all convert and their most bytes fit.
+// A function of its own, so that the encoder's constants stay in registers
+// through its loop.
+template <class Encoder, bool kSpecials>
+VOK_AVX512 __attribute__((noinline)) Cursors run32(Cursors c,
+                                                   const unsigned char *end,
+                                                   const RunFlags &flags) {
+  constexpr size_t kStep = 32 * VOK_UNIT_BYTES;
+  while (static_cast<size_t>(end - c.in) >= kStep &&
+         c.outleft >= 32 * Encoder::kMaxBytes2) {
+    const __m512i a = _mm512_loadu_si512(c.in);
+    const __m512i b = _mm512_loadu_si512(c.in + kStep / 2);
+    __m512i w;
+    uint64_t keep;
+    uint32_t ok = Encoder::encode2(a, b, w, keep);
+    if (kSpecials) ok &= ~(specials(a, flags) | specials(b, flags) << 16);
+    if (ok != ~0u) break;
+    const unsigned n = put_kept(c.out, w, keep);
+    c.in += kStep;
+    c.out += n;
+    c.outleft -= n;
+  }
+  return c;
+}
+
 template <class Encoder, bool kSpecials>
 VOK_AVX512 void run(unsigned char *&in_ref, size_t &inleft_ref,
                     unsigned char *&out_ref, size_t &outleft_ref,
                     const RunFlags &flags) {
   constexpr size_t kBlock = 16;
   constexpr size_t kStep = kBlock * VOK_UNIT_BYTES;
-  // Local copies whose address is never taken, so that the loop keeps them
-  // in registers.
-  const unsigned char *in = in_ref;
-  const unsigned char *const end = in + inleft_ref;
-  unsigned char *out = out_ref;
-  size_t outleft = outleft_ref;
+  const unsigned char *const end = in_ref + inleft_ref;
+  Cursors c{in_ref, out_ref, outleft_ref};
   for (;;) {
-    const size_t left = static_cast<size_t>(end - in);
-    if (left >= 2 * kStep && outleft >= 2 * kBlock * Encoder::kMaxBytes2) {
-      const __m512i a = _mm512_loadu_si512(in);
-      const __m512i b = _mm512_loadu_si512(in + kStep);
-      __m512i w;
-      uint64_t keep;
-      uint32_t ok = Encoder::encode2(a, b, w, keep);
-      if (kSpecials) ok &= ~(specials(a, flags) | specials(b, flags) << 16);
-      if (ok == ~0u) {
-        const unsigned n = put_kept(out, w, keep);
-        in += 2 * kStep;
-        out += n;
-        outleft -= n;
-        continue;
-      }
+    c = run32<Encoder, kSpecials>(c, end, flags);
+    // Then sixteen, where the 32 did not all convert or fit.
+    if (static_cast<size_t>(end - c.in) < kStep ||
+        c.outleft < kBlock * Encoder::kMaxBytes) {
+      break;
     }
-    if (left < kStep || outleft < kBlock * Encoder::kMaxBytes) break;
-    const __m512i u = _mm512_loadu_si512(in);
+    const __m512i u = _mm512_loadu_si512(c.in);
     __m512i w;
     uint64_t keep;
     __mmask16 ok = Encoder::encode(u, w, keep);
     if (kSpecials) ok &= static_cast<__mmask16>(~specials(u, flags));
     if (ok != kAll) break;
-    const unsigned n = put_kept(out, w, keep);
-    in += kStep;
-    out += n;
-    outleft -= n;
+    const unsigned n = put_kept(c.out, w, keep);
+    c.in += kStep;
+    c.out += n;
+    c.outleft -= n;
   }
-  in_ref = const_cast<unsigned char *>(in);
-  inleft_ref = static_cast<size_t>(end - in);
-  out_ref = out;
-  outleft_ref = outleft;
+  in_ref = const_cast<unsigned char *>(c.in);
+  inleft_ref = static_cast<size_t>(end - c.in);
+  out_ref = c.out;
+  outleft_ref = c.outleft;
   Encoder::portable(in_ref, inleft_ref, out_ref, outleft_ref, flags);
 }
 
