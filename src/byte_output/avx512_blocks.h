@@ -25,12 +25,14 @@
 //                        bytes w and the mask `keep` of the bytes of w that
 //                        belong to the output (bit 4k for lane k's first);
 //   kMaxBytes            the most bytes one unit makes;
-//   encode2(a, b, w, keep)
+//   encode2(k, a, b, w, keep)
 //                        the same for the 32 units of a then b, on a 32-bit
 //                        mask, each unit's bytes in 16-bit lane k (bit 2k
 //                        of keep for its first byte); any unit it leaves
 //                        out the first form may still convert;
 //   kMaxBytes2           the most bytes one unit makes in that form;
+//   Constants2           the constants of that form (k), made once per
+//                        loop;
 //   portable             the module's portable kernel.
 #ifndef VOK_BYTE_OUTPUT_AVX512_BLOCKS_H
 #define VOK_BYTE_OUTPUT_AVX512_BLOCKS_H
@@ -71,11 +73,19 @@ VOK_AVX512 inline __m512i set16(uint32_t v) {
 }
 
 // Which 16-bit lanes lie in [first, first + count).
-VOK_AVX512 inline __mmask32 in_range16(__m512i v, uint32_t first,
-                                       uint32_t count) {
-  return _mm512_cmplt_epu16_mask(_mm512_sub_epi16(v, set16(first)),
-                                 set16(count));
+VOK_AVX512 inline __mmask32 in_range16(__m512i v, __m512i first,
+                                       __m512i count) {
+  return _mm512_cmplt_epu16_mask(_mm512_sub_epi16(v, first), count);
 }
+
+// A constant kept in a register through a loop: it passes an empty asm, so
+// that the compiler cannot build it anew from its immediate in each pass.
+VOK_AVX512 inline __m512i kept(__m512i v) {
+  asm("" : "+v"(v));
+  return v;
+}
+
+VOK_AVX512 inline __m512i kept16(uint32_t v) { return kept(set16(v)); }
 
 // The low (kHigh: high) 16 bits of the units of a, then of b, in order.
 template <bool kHigh>
@@ -135,13 +145,14 @@ VOK_AVX512 __attribute__((noinline)) Cursors run32(Cursors c,
                                                    const unsigned char *end,
                                                    const RunFlags &flags) {
   constexpr size_t kStep = 32 * VOK_UNIT_BYTES;
+  const typename Encoder::Constants2 k;
   while (static_cast<size_t>(end - c.in) >= kStep &&
          c.outleft >= 32 * Encoder::kMaxBytes2) {
     const __m512i a = _mm512_loadu_si512(c.in);
     const __m512i b = _mm512_loadu_si512(c.in + kStep / 2);
     __m512i w;
     uint64_t keep;
-    uint32_t ok = Encoder::encode2(a, b, w, keep);
+    uint32_t ok = Encoder::encode2(k, a, b, w, keep);
     if (kSpecials) ok &= ~(specials(a, flags) | specials(b, flags) << 16);
     if (ok != ~0u) break;
     const unsigned n = put_kept(c.out, w, keep);
