@@ -4,7 +4,8 @@
 // code sets 0 and 1 (single bytes 0x00-0x8D and 0x90-0x9F, two graphic
 // bytes 0xA1-0xFE) and their eucwchar built on 16-bit lanes: the byte
 // itself, or the two 7-bit fields with bit 15 for the tag of code set 1,
-// which the widening to 32-bit units moves into place. A window with a byte
+// which the widening to 32-bit units (with the sign, then masked) puts in
+// place. A window with a byte
 // 0x8E or 0x8F (code sets 2 and 3) goes character by character.
 #include "cpu/cpu_features.h"
 
@@ -18,8 +19,10 @@ namespace {
 using byte_input::avx2::bits;
 using byte_input::avx2::in_range;
 
-// Bit 15 of a 16-bit value marks code set 1; bits 28 and 29 are its tag.
-static_assert(kEucTagCs1 == (0x8000u << 13 | 0x8000u << 14));
+// Bit 15 of a 16-bit value marks code set 1; bits 28 and 29 are its tag,
+// and the two 7-bit fields lie below bit 14.
+inline constexpr uint32_t kWideMask = kEucTagCs1 | 0x3FFFu;
+static_assert(kEucTagCs1 == 0x30000000u);
 
 struct Euc {
   VOK_AVX2 static byte_input::avx2::Classes classify(__m256i x, __m256i y) {
@@ -41,12 +44,11 @@ struct Euc {
     return _mm256_blendv_epi8(xw, pair, _mm256_cvtepi8_epi16(is_lead));
   }
 
+  // Widened with its sign, a value with bit 15 has every bit from 15 up
+  // set, of which the tag's two bits are kept; a value without has none.
   VOK_AVX2 static __m256i widen(__m128i v) {
-    const __m256i d = _mm256_cvtepu16_epi32(v);
-    const __m256i tag = _mm256_and_si256(d, _mm256_set1_epi32(0x8000));
-    return _mm256_or_si256(_mm256_xor_si256(d, tag),
-                           _mm256_or_si256(_mm256_slli_epi32(tag, 13),
-                                           _mm256_slli_epi32(tag, 14)));
+    return _mm256_and_si256(_mm256_cvtepi16_epi32(v),
+                            _mm256_set1_epi32(static_cast<int>(kWideMask)));
   }
 
   static constexpr auto step = euc_step;

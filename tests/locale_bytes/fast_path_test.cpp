@@ -73,6 +73,36 @@ void streams_agree(vt::Conversion convert, const std::vector<Bytes> &pieces,
                  0xB0, 0xA1, 0xA4, 0xA4, 0xFE, 0xFE, 0xA4, 0xA2, 0xB0, 0xA1,
                  0xA4, 0xA4, 0xFE, 0xFE, 0x41, 0xA4, 0xA2, 0xB0, 0xA1});
 
+// Every unit value of 16 bits (as `unit` makes it a unit) and the `odd`
+// units, each at every place of a run of 32 units that convert (`fill`),
+// under the policies that go on past a unit without byte form: the vector
+// kernels read 16 and 32 units at a time and must tell each unit as the
+// reader does. The units go in pieces of 1024 runs.
+[[maybe_unused]] void every_unit_in_runs(uint32_t (*unit)(uint32_t),
+                                         const std::vector<uint32_t> &fill,
+                                         const std::vector<uint32_t> &odd) {
+  std::vector<uint32_t> units;
+  for (uint32_t v = 0; v <= 0xFFFF; ++v) units.push_back(unit(v));
+  units.insert(units.end(), odd.begin(), odd.end());
+  constexpr size_t kRun = 32, kPiece = 1024;
+  for (size_t first = 0; first < units.size(); first += kPiece) {
+    Bytes input;
+    for (size_t i = first; i < std::min(units.size(), first + kPiece); ++i) {
+      for (size_t k = 0; k < kRun; ++k) {
+        const uint32_t u =
+            k == i % kRun ? units[i] : fill[(i + k) % fill.size()];
+        const Bytes b = vt::le32({u});
+        input.insert(input.end(), b.begin(), b.end());
+      }
+    }
+    SCOPED_TRACE(::testing::Message() << "units from " << first);
+    vt::expect_paths_agree(
+        seam::convert, seam::path_available, input, input.size(), input.size(),
+        CONV_ILLEGAL_DISCARD | CONV_NON_IDENTICAL_DISCARD, false);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 #if VOK_LOCALE_WAY == 0
 TEST(LocaleFastPath, PckBytesToWchar) {
   streams_agree(seam::convert,
@@ -117,6 +147,13 @@ TEST(LocaleFastPath, PckWcharToBytes) {
        vt::wide("NI--4A"), vt::wide("IL--82"), vt::wide("IN"), legal,
        vt::cat(legal, vt::le32({0x01BD})), vt::cat(legal, vt::le32({0x013F}))},
       4, 20261225);
+}
+
+// The units with a legal low half and a higher bit set must not convert.
+TEST(LocaleFastPath, PckWcharToBytesEveryUnitInRuns) {
+  every_unit_in_runs([](uint32_t v) { return v; },
+                     {0x41, 0x0260, 0xB1, 0x2CBD, 0x1FBD, 0x0261},
+                     {0x00010041, 0x00010260, 0x80000260, 0xFFFF0041});
 }
 #elif VOK_LOCALE_WAY == 2
 TEST(LocaleFastPath, EucBytesToWchar) {
@@ -172,6 +209,16 @@ TEST(LocaleFastPath, EucWcharToBytes) {
        vt::cat(legal, vt::le32({0x2000117F})),
        vt::cat(legal, vt::le32({0x100000B1}))},
       4, 20261226);
+}
+
+// The 16-bit values are the low 14 bits with the tag above; the runs hold
+// no code set 3, so that 32 units go at a time, and the odd units have a
+// legal shape in 16 bits but a bit outside the tag and the low 14 bits.
+TEST(LocaleFastPath, EucWcharToBytesEveryUnitInRuns) {
+  every_unit_in_runs([](uint32_t v) { return (v >> 14) << 28 | (v & 0x3FFF); },
+                     {0x41, 0x30001222, 0x10000031, 0x85, 0x3000157E},
+                     {0x00004041, 0x00008041, 0x40000041, 0x80000041,
+                      0x00010041, 0x30011222, 0x70001222, 0x10004031});
 }
 #endif
 
