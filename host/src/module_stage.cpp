@@ -238,11 +238,15 @@ size_t module_stage::cut_tail(const unsigned char *p, size_t n) const {
   if (w > 1) return n % w;
   size_t cut = 0;
   if (locale_cut_tail(from_, p, n, &cut)) return cut;
-  for (size_t back = 1; back <= 4 && back <= n; ++back) {
+  // A cut character is a valid prefix of a sequence, as the module's
+  // reader judges it: a byte that can begin no sequence (0xF5 up, 0xC0,
+  // 0xC1) or a prefix already ill-formed is illegal, not cut.
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
     unsigned char b = p[n - back];
     if ((b & 0xC0) == 0x80) continue;  // a continuation byte
-    size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return len > back ? back : 0;
+    using vok::utf8_input::Kind;
+    const auto q = vok::utf8_input::scan_sequence(p + n - back, back);
+    return q.kind == Kind::kIncomplete ? back : 0;
   }
   return 0;
 }

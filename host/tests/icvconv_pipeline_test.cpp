@@ -255,6 +255,13 @@ TEST(IcvconvPipeline, UnmappableFailStopsAtTheCharacter) {
       {with(kUtf8, {"--unmappable=fail", "--buffer=16"}),
        std::string(5000, 'x') + "\xe2\x82\xac",
        u32_text(std::string(5000, 'x')), "byte offset 5000"},
+      // Right behind illegal bytes the module replaces, one that begins no
+      // sequence (0xF5 up) among them: found at every buffer size.
+      {with(kUtf8, {"--illegal=replace", "--unmappable=fail"}),
+       "\xff\xe2\x82\xac", u32({'?'}), "byte offset 1"},
+      {with(kUtf8,
+            {"--replace-incomplete", "--unmappable=fail", "--buffer=65536"}),
+       "\xe3\x81\x82\xf9\xe2\x82\xac", u32({0x260, '?'}), "byte offset 4"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.offset);
