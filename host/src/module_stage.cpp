@@ -377,10 +377,16 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
         (cut_notation(p + tu, notation - 1, w, false) ||
          cut_notation(p + tu, notation - 1, w, true)))
       k = notation;
+    // UTF-8 is given one unit at a time as its reader cuts it (a character
+    // or a maximal subpart of ill-formed input), so that a replaced illegal
+    // prefix and the character after it are never judged in one call.
+    const bool utf8 = k == 0 && reads_utf8();
+    if (utf8) k = vok::utf8_input::scan_sequence(p + tu, n - tu).length;
     step t;
     unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
-      if (replace && len < n - tu && cut_tail(p + tu, len) > 0) continue;
+      if (replace && !utf8 && len < n - tu && cut_tail(p + tu, len) > 0)
+        continue;
       t = call(twin_, in + tu, len, scratch_.data(), scratch_.size(),
                end && tu + len == n);
       if (t.used > 0 || t.why != stop::kDone) break;

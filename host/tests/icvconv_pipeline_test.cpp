@@ -262,6 +262,9 @@ TEST(IcvconvPipeline, UnmappableFailStopsAtTheCharacter) {
       {with(kUtf8,
             {"--replace-incomplete", "--unmappable=fail", "--buffer=65536"}),
        "\xe3\x81\x82\xf9\xe2\x82\xac", u32({0x260, '?'}), "byte offset 4"},
+      // And behind a valid prefix that the next byte makes illegal.
+      {with(kUtf8, {"--replace-incomplete", "--unmappable=fail"}),
+       "\xed\xe2\x82\xac", u32({'?'}), "byte offset 1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.offset);
