@@ -381,13 +381,28 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
     // or a maximal subpart of ill-formed input), so that a replaced illegal
     // prefix and the character after it are never judged in one call.
     const bool utf8 = k == 0 && reads_utf8();
-    if (utf8) k = vok::utf8_input::scan_sequence(p + tu, n - tu).length;
+    size_t room = scratch_.size();
+    if (utf8) {
+      const auto q = vok::utf8_input::scan_sequence(p + tu, n - tu);
+      k = q.length;
+      // An ill-formed prefix that the next byte ends would be a cut
+      // character at the end of a call of its own, which the module
+      // replaces once: with that byte in the call and room for exactly the
+      // prefix's replacements (one unit, or one notation, per byte) the
+      // module stops right behind them.
+      if (replace && q.kind == vok::utf8_input::Kind::kIllegal && tu + k < n) {
+        room =
+            k * VOK_UNIT_BYTES *
+            ((behavior_ & CONV_ILLEGAL_REPLACE_HEX) ? VOK_NOTATION_UNITS : 1);
+        ++k;
+      }
+    }
     step t;
     unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
       if (replace && !utf8 && len < n - tu && cut_tail(p + tu, len) > 0)
         continue;
-      t = call(twin_, in + tu, len, scratch_.data(), scratch_.size(),
+      t = call(twin_, in + tu, len, scratch_.data(), room,
                end && tu + len == n);
       if (t.used > 0 || t.why != stop::kDone) break;
     }

@@ -265,6 +265,10 @@ TEST(IcvconvPipeline, UnmappableFailStopsAtTheCharacter) {
       // And behind a valid prefix that the next byte makes illegal.
       {with(kUtf8, {"--replace-incomplete", "--unmappable=fail"}),
        "\xed\xe2\x82\xac", u32({'?'}), "byte offset 1"},
+      {with(kUtf8, {"--replace-incomplete", "--unmappable=fail"}),
+       "\xe3\x81"
+       "A\xe2\x82\xac",
+       u32({'?', '?', 'A'}), "byte offset 3"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.offset);
