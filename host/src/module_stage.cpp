@@ -19,6 +19,9 @@ namespace {
 
 const icvh_t kNoModule = reinterpret_cast<icvh_t>(-1);
 
+// Most that hold_back() keeps: the read buffer's slack beyond --buffer.
+constexpr size_t kMaxHold = 64;
+
 bool hex_digit(unsigned char v) {
   return (v >= '0' && v <= '9') || (v >= 'A' && v <= 'F');
 }
@@ -210,7 +213,17 @@ size_t module_stage::hold_back(const char *in, size_t n) const {
           break;
         }
   }
-  if ((behavior_ & CONV_REPLACE_INVALID) != 0) hold += cut_tail(p, n - hold);
+  if ((behavior_ & CONV_REPLACE_INVALID) != 0) {
+    // The module replaces a cut character at the end of a call once, while
+    // a prefix that the next byte ends is ill-formed, one replacement per
+    // byte: the input given never ends on a prefix, every one at its end is
+    // kept back (within the read buffer's slack).
+    for (;;) {
+      const size_t c = cut_tail(p, n - hold);
+      if (c == 0 || hold + c > kMaxHold) break;
+      hold += c;
+    }
+  }
   return hold;
 }
 
