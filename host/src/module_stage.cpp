@@ -49,6 +49,22 @@ bool cut_notation(const unsigned char *p, size_t len, size_t w, bool be) {
   return false;
 }
 
+// Whether p holds a whole hex notation in characters of w bytes (either
+// byte order), which the module restores in one piece.
+bool whole_notation(const unsigned char *p, size_t w) {
+  const size_t last = (VOK_NOTATION_UNITS - 1) * w;
+  for (bool be : {false, true}) {
+    if (!cut_notation(p, last + w - 1, w, be)) continue;
+    bool digit = true;
+    for (size_t k = 0; k < w; ++k) {
+      const bool low = be ? k == w - 1 : k == 0;
+      digit = digit && (low ? hex_digit(p[last + k]) : p[last + k] == 0);
+    }
+    if (digit) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<module_stage> module_stage::open(
@@ -386,9 +402,7 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
   while (tu < n) {
     size_t k = 0;
     const size_t notation = VOK_NOTATION_UNITS * w;
-    if (restore && n - tu >= notation &&
-        (cut_notation(p + tu, notation - 1, w, false) ||
-         cut_notation(p + tu, notation - 1, w, true)))
+    if (restore && n - tu >= notation && whole_notation(p + tu, w))
       k = notation;
     // UTF-8 is given one unit at a time as its reader cuts it (a character
     // or a maximal subpart of ill-formed input), so that a replaced illegal

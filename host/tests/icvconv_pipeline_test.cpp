@@ -269,6 +269,10 @@ TEST(IcvconvPipeline, UnmappableFailStopsAtTheCharacter) {
        "\xe3\x81"
        "A\xe2\x82\xac",
        u32({'?', '?', 'A'}), "byte offset 3"},
+      // Behind what begins like a notation but is none.
+      {with(kUtf8,
+            {"--restore-hex", "--replace-incomplete", "--unmappable=fail"}),
+       "IL--4\xcf\x8c", u32_text("IL--4"), "byte offset 5"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.offset);
