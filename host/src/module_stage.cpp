@@ -79,14 +79,18 @@ std::unique_ptr<module_stage> module_stage::open(
   constexpr int kNonIdentical = CONV_NON_IDENTICAL_DISCARD |
                                 CONV_NON_IDENTICAL_REPLACE_HEX |
                                 CONV_NON_IDENTICAL_TRANSLIT;
-  if (s->writes_unicode() && s->unit_width() == 4 &&
-      (behavior & CONV_REPLACE_INVALID) != 0 &&
-      (behavior & kNonIdentical) != 0) {
+  const bool unicode_out = s->writes_unicode() && s->unit_width() == 4 &&
+                           (behavior & kNonIdentical) != 0;
+  if ((behavior & CONV_REPLACE_INVALID) != 0 &&
+      (unicode_out || s->unit_width() == 1)) {
     s->host_replaces_ = true;
     s->host_replaces_illegal_ =
         (behavior & (CONV_ILLEGAL_DISCARD | CONV_ILLEGAL_REPLACE_HEX)) == 0;
     s->behavior_ &= ~CONV_REPLACE_INVALID;
-    s->replacement_ = unicode_replacement(s->to_is("UTF-8"), false);
+    // A module that reads bytes writes wide characters: its '?'.
+    s->replacement_ = unicode_out
+                          ? unicode_replacement(s->to_is("UTF-8"), false)
+                          : std::string("?\0\0\0", VOK_UNIT_BYTES);
   }
   s->replaces_illegal_ =
       (s->behavior_ & (CONV_REPLACE_INVALID | CONV_ILLEGAL_REPLACE_HEX)) != 0;
@@ -281,11 +285,15 @@ size_t module_stage::cut_tail(const unsigned char *p, size_t n) const {
 }
 
 // The bytes of the illegal unit the module stopped at: a maximal subpart
-// of ill-formed UTF-8 (as the module's reader cuts it), or one unit; 0 when
-// the host cannot tell.
+// of ill-formed UTF-8 (as the module's reader cuts it), one byte of a
+// locale's bytes, or one unit; 0 when the host cannot tell.
 size_t module_stage::illegal_length(const unsigned char *p, size_t n) const {
   const size_t w = unit_width();
   if (w > 1) return n >= w ? w : 0;
+  // The locales' byte modules report an ill-formed sequence byte by byte
+  // (the byte after a unit is read afresh).
+  size_t cut = 0;
+  if (locale_cut_tail(from_, p, 0, &cut)) return n > 0 ? 1 : 0;
   const vok::utf8_input::Sequence q = vok::utf8_input::scan_sequence(p, n);
   return q.kind == vok::utf8_input::Kind::kIllegal ? q.length : 0;
 }

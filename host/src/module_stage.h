@@ -96,12 +96,18 @@ class module_stage final : public stage {
   bool skips_illegal_ = false;
   unsigned long long omitted_ = 0;
   int mark_ = 0;  // the host's mark: 0 none, 1 little-endian, 2 big-endian
-  // A module that writes Unicode, asked both to replace illegal or cut
-  // input and to handle characters without a code by a policy, treats its
-  // own U+FFFD as such a character (drops it, writes it in hex or counts
-  // it as unmappable). The host then opens it without CONV_REPLACE_INVALID
-  // and writes the replacements itself: for each illegal byte (unless the
-  // illegal policy is another) and for a character cut at the end.
+  // The host replaces illegal and cut input itself, with the module opened
+  // without CONV_REPLACE_INVALID, for two kinds of module:
+  // - one that writes Unicode, asked also to handle characters without a
+  //   code by a policy: it would treat its own U+FFFD as such a character
+  //   (drop it, write it in hex or count it as unmappable);
+  // - one that reads bytes (UTF-8, a locale's bytes): it would replace a
+  //   prefix at the end of each call once, as a character cut short, where
+  //   the stream goes on with a byte that makes it ill-formed, one
+  //   replacement per byte; without the bit it leaves such a prefix for
+  //   the next call.
+  // The host writes one replacement for each illegal byte (unless the
+  // illegal policy is another) and one for a character cut at the end.
   bool host_replaces_ = false;
   bool host_replaces_illegal_ = false;
   std::string replacement_;  // one, in the module's output form

@@ -57,29 +57,30 @@ TEST(IcvconvBuffer, EncoderRefusalBehindTheModuleIsAtItsUnit) {
   }
 }
 
-// The UTF-7 decoder takes the base64 characters at the end of a read into
-// its state and refuses a unit only with what follows it: '3' here starts
-// a low surrogate without a high one. Refused at offset 65535, also where
-// a read ends right after it; under the hex policy its own notation is
-// written, not that of the byte after it.
 // An ill-formed prefix that the next byte ends is replaced byte by byte,
 // also where a read ends right after it (the module alone would take it
-// for a character cut short and replace it once), several in a row too.
+// for a character cut short and replace it once), and in runs longer than
+// anything the host could keep back.
 TEST(IcvconvBuffer, IllFormedPrefixesAtTheEndOfAReadArePerByte) {
   const struct {
     const char *from;
     std::string unit;  // a prefix, ended by the next one
-  } cases[] = {{"UTF-8", "\xee\xbc"}, {"UTF-8", "\xe2"}, {"eucJP", "\x8f\xa1"}};
+    int count;
+  } cases[] = {{"UTF-8", "\xee\xbc", 12},
+               {"UTF-8", "\xe2", 12},
+               {"UTF-8", "\xde", 100},
+               {"eucJP", "\x8f\xa1", 12},
+               {"eucJP", "\x8f\xa1", 100}};
   for (const auto &c : cases) {
     std::string in = std::string(13, 'a');
-    for (int i = 0; i < 12; ++i) in += c.unit;
+    for (int i = 0; i < c.count; ++i) in += c.unit;
     in += "~\n";
     std::string want;
     for (int i = 0; i < 13; ++i) want += u32({'a'});
-    for (size_t i = 0; i < 12 * c.unit.size(); ++i) want += u32({'?'});
+    for (size_t i = 0; i < c.count * c.unit.size(); ++i) want += u32({'?'});
     want += u32({'~', '\n'});
     const std::string to =
-        std::string(c.from) == "UTF-8" ? "wchar_t-PCK" : "wchar_t-eucJP";
+        std::string(c.from) == "eucJP" ? "wchar_t-eucJP" : "wchar_t-PCK";
     for (const char *buf : kBuffers) {
       SCOPED_TRACE(std::string(c.from) + " " + buf);
       result r =
@@ -91,6 +92,11 @@ TEST(IcvconvBuffer, IllFormedPrefixesAtTheEndOfAReadArePerByte) {
   }
 }
 
+// The UTF-7 decoder takes the base64 characters at the end of a read into
+// its state and refuses a unit only with what follows it: '3' here starts
+// a low surrogate without a high one. Refused at offset 65535, also where
+// a read ends right after it; under the hex policy its own notation is
+// written, not that of the byte after it.
 TEST(IcvconvBuffer, Utf7RunCutByAReadIsJudgedWhole) {
   std::string text = std::string(65518, 'a') + "+IkYDAc/IKwwogAA/3wH-";
   for (int i = 0; i < 10; ++i) text += "hello world\n";
