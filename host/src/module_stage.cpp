@@ -420,15 +420,17 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
     if (utf8) {
       const auto q = vok::utf8_input::scan_sequence(p + tu, n - tu);
       k = q.length;
-      // An ill-formed prefix that the next byte ends would be a cut
-      // character at the end of a call of its own, which the module
-      // replaces once: with that byte in the call and room for exactly the
-      // prefix's replacements (one unit, or one notation, per byte) the
-      // module stops right behind them.
-      if (replace && q.kind == vok::utf8_input::Kind::kIllegal && tu + k < n) {
-        room =
-            k * VOK_UNIT_BYTES *
-            ((behavior_ & CONV_ILLEGAL_REPLACE_HEX) ? VOK_NOTATION_UNITS : 1);
+      // An ill-formed prefix that the next byte ends would be a character
+      // cut short at the end of a call of its own: it is given with that
+      // byte and room for exactly what its policy writes (a notation or a
+      // replacement per byte, or nothing where the host steps over it), so
+      // that the module stops right behind it.
+      if (q.kind == vok::utf8_input::Kind::kIllegal && tu + k < n) {
+        const size_t per_byte = (behavior_ & CONV_ILLEGAL_REPLACE_HEX) != 0
+                                    ? VOK_NOTATION_UNITS * VOK_UNIT_BYTES
+                                : host_replaces_illegal_ ? replacement_.size()
+                                                         : 0;
+        room = k * per_byte;
         ++k;
       }
     }

@@ -273,6 +273,9 @@ TEST(IcvconvPipeline, UnmappableFailStopsAtTheCharacter) {
       {with(kUtf8,
             {"--restore-hex", "--replace-incomplete", "--unmappable=fail"}),
        "IL--4\xcf\x8c", u32_text("IL--4"), "byte offset 5"},
+      // An illegal prefix ended by a notation, which is restored.
+      {with(kUtf8, {"--illegal=hex", "--restore-hex", "--unmappable=fail"}),
+       "\xdeIL--41\xe2\x82\xac", u32_text("IL--DE") + "\x41", "byte offset 7"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.offset);
