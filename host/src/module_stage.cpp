@@ -463,7 +463,8 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
 step module_stage::convert(const char *in, size_t n, char *out, size_t room,
                            bool end) {
   unsigned long long before = icvh_irreversible(cd_);
-  std::vector<size_t> replaced;
+  std::vector<size_t> &replaced = replaced_scratch_;
+  replaced.clear();
   step s = call(cd_, in, n, out, room, end, &omitted_, &replaced);
   if (s.used > 0 && (s.why != stop::kDone || s.used < n)) {
     // A call that ended in an error (also a cut character waiting for more

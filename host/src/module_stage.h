@@ -115,8 +115,9 @@ class module_stage final : public stage {
   // of those the next stage has not taken yet (cut when it stops).
   unsigned long long replaced_ = 0;
   std::vector<uint64_t> replaced_at_;
-  uint64_t written_ = 0;    // output stream bytes so far
-  bool discounts_ = false;  // see discount_replacements()
+  std::vector<size_t> replaced_scratch_;  // one call's, kept for its room
+  uint64_t written_ = 0;                  // output stream bytes so far
+  bool discounts_ = false;                // see discount_replacements()
   unsigned long long discounted_ = 0;
 };
 
