@@ -19,9 +19,6 @@ namespace {
 
 const icvh_t kNoModule = reinterpret_cast<icvh_t>(-1);
 
-// Most that hold_back() keeps: the read buffer's slack beyond --buffer.
-constexpr size_t kMaxHold = 64;
-
 bool hex_digit(unsigned char v) {
   return (v >= '0' && v <= '9') || (v >= 'A' && v <= 'F');
 }
@@ -233,17 +230,7 @@ size_t module_stage::hold_back(const char *in, size_t n) const {
           break;
         }
   }
-  if ((behavior_ & CONV_REPLACE_INVALID) != 0) {
-    // The module replaces a cut character at the end of a call once, while
-    // a prefix that the next byte ends is ill-formed, one replacement per
-    // byte: the input given never ends on a prefix, every one at its end is
-    // kept back (within the read buffer's slack).
-    for (;;) {
-      const size_t c = cut_tail(p, n - hold);
-      if (c == 0 || hold + c > kMaxHold) break;
-      hold += c;
-    }
-  }
+  if ((behavior_ & CONV_REPLACE_INVALID) != 0) hold += cut_tail(p, n - hold);
   return hold;
 }
 
@@ -262,26 +249,11 @@ size_t module_stage::unit_width() const {
 }
 
 // With CONV_REPLACE_INVALID the module replaces a cut character at the end
-// of what it is given at once, so while more input follows the cut
-// character is kept back: by the unit width of the input encoding, a
-// character of a locale's byte form, or, for another byte encoding, a
-// UTF-8 sequence that the end cuts short.
-size_t module_stage::cut_tail(const unsigned char *p, size_t n) const {
-  const size_t w = unit_width();
-  if (w > 1) return n % w;
-  size_t cut = 0;
-  if (locale_cut_tail(from_, p, n, &cut)) return cut;
-  // A cut character is a valid prefix of a sequence, as the module's
-  // reader judges it: a byte that can begin no sequence (0xF5 up, 0xC0,
-  // 0xC1) or a prefix already ill-formed is illegal, not cut.
-  for (size_t back = 1; back <= 3 && back <= n; ++back) {
-    unsigned char b = p[n - back];
-    if ((b & 0xC0) == 0x80) continue;  // a continuation byte
-    using vok::utf8_input::Kind;
-    const auto q = vok::utf8_input::scan_sequence(p + n - back, back);
-    return q.kind == Kind::kIncomplete ? back : 0;
-  }
-  return 0;
+// of what it is given at once, so while more input follows the cut unit is
+// kept back. Only four-byte units can be cut there: a module that reads
+// bytes is never given the bit (the host replaces for it, see open).
+size_t module_stage::cut_tail(const unsigned char *, size_t n) const {
+  return n % unit_width();
 }
 
 // The bytes of the illegal unit the module stopped at: a maximal subpart
@@ -290,10 +262,7 @@ size_t module_stage::cut_tail(const unsigned char *p, size_t n) const {
 size_t module_stage::illegal_length(const unsigned char *p, size_t n) const {
   const size_t w = unit_width();
   if (w > 1) return n >= w ? w : 0;
-  // The locales' byte modules report an ill-formed sequence byte by byte
-  // (the byte after a unit is read afresh).
-  size_t cut = 0;
-  if (locale_cut_tail(from_, p, 0, &cut)) return n > 0 ? 1 : 0;
+  if (locale_bytes_form(from_)) return n > 0 ? 1 : 0;
   const vok::utf8_input::Sequence q = vok::utf8_input::scan_sequence(p, n);
   return q.kind == vok::utf8_input::Kind::kIllegal ? q.length : 0;
 }
@@ -437,8 +406,7 @@ step module_stage::find_unmappable(const char *in, size_t n, bool end,
     step t;
     unsigned long long before = icvh_irreversible(twin_);
     for (size_t len = k ? k : 1; len <= n - tu; ++len) {
-      if (replace && !utf8 && len < n - tu && cut_tail(p + tu, len) > 0)
-        continue;
+      if (replace && len < n - tu && cut_tail(p + tu, len) > 0) continue;
       t = call(twin_, in + tu, len, scratch_.data(), room,
                end && tu + len == n);
       if (t.used > 0 || t.why != stop::kDone) break;
