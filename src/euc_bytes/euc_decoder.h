@@ -64,10 +64,12 @@ inline constexpr RunKernel kPortable = byte_input::fast_run<euc_char, euc_step>;
 #if VOK_HAVE_X86_KERNELS
 void avx2_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
                  size_t &outleft, const RunFlags &flags);
+void avx512_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
+                   size_t &outleft, const RunFlags &flags);
 #endif
 
 inline constexpr Kernels kKernels = {
-    kPortable, VOK_X86_KERNELS(avx2_kernel, nullptr), false};
+    kPortable, VOK_X86_KERNELS(avx2_kernel, avx512_kernel), true};
 
 inline RunKernel kernel_for(Path path) { return choose_kernel(path, kKernels); }
 

@@ -33,7 +33,7 @@ inline constexpr RunKernel kPortable = byte_input::fast_run<pck_char, pck_step>;
 // on the CPU measured (its word compressions and masked stores cost more
 // than the windows of 64 bytes save).
 inline constexpr Kernels kKernels = {
-    kPortable, VOK_X86_KERNELS(avx2_kernel, avx512_kernel), false};
+    kPortable, VOK_X86_KERNELS(avx2_kernel, avx512_kernel), true};
 
 inline RunKernel kernel_for(Path path) { return choose_kernel(path, kKernels); }
 

@@ -40,7 +40,7 @@ inline constexpr KernelSet kKernelSets[] = {
     {"utf8_to_pck", "scalar avx2 avx512"},
     {"utf8_to_euc", "scalar avx2 avx512"},
     {"pck_bytes_to_wchar", "scalar avx2 avx512"},
-    {"euc_bytes_to_wchar", "scalar avx2"},
+    {"euc_bytes_to_wchar", "scalar avx2 avx512"},
     {"pck_wchar_to_bytes", "scalar avx2 avx512"},
     {"euc_wchar_to_bytes", "scalar avx512"},
 };
