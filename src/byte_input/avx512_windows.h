@@ -45,8 +45,8 @@
 #include "byte_input/lead_bytes.h"
 #include "common/run_kernel.h"
 
-#define VOK_AVX512_BYTES                                                   \
-  __attribute__((target(                                                   \
+#define VOK_AVX512_BYTES \
+  __attribute__((target( \
       "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
 
 namespace vok::byte_input::avx512 {
@@ -154,20 +154,18 @@ VOK_AVX512_BYTES void run(unsigned char *&in_ref, size_t &inleft_ref,
         (singles & special) != 0) {
       // Character by character up to the end of the window, or to the
       // character the loop's character path must take.
-      unsigned char *in = p + trail;
-      size_t inleft = left - trail;
+      // The next window starts where the steps end (a character of three
+      // bytes may end two bytes past this window).
+      unsigned char *const end = p + kWindow;
+      p += trail;
+      left -= trail;
+      trail = 0;
       if (!byte_input::step_until<Locale::step, kSpecials>(
-              p + kWindow, in, inleft, out, outleft, flags.restore_hex,
+              end, p, left, out, outleft, flags.restore_hex,
               flags.stop_at_nul)) {
-        p = in;
-        left = inleft;
-        trail = 0;
         stopped = true;
         break;
       }
-      trail = static_cast<uint64_t>(in - (p + kWindow));
-      p += kWindow;
-      left -= kWindow;
       continue;
     }
     // Lane j: the first byte of character j and the byte after it.

@@ -52,8 +52,8 @@ struct Euc {
     const __m512i low = _mm512_ternarylogic_epi32(
         _mm512_slli_epi16(b0, 7), b1, _mm512_set1_epi8(static_cast<char>(0x80)),
         0xE4);
-    const __m512i second = _mm512_and_si512(_mm512_srli_epi16(b0, 1),
-                                            _mm512_set1_epi8(0x3F));
+    const __m512i second =
+        _mm512_and_si512(_mm512_srli_epi16(b0, 1), _mm512_set1_epi8(0x3F));
     return {_mm512_mask_blend_epi8(two, b0, low),
             _mm512_maskz_mov_epi8(two, second)};
   }

@@ -66,8 +66,8 @@ struct Pck {
     const __mmask64 high = _mm512_cmpge_epu8_mask(b0, bytes(kHighRun));
     const __m512i off_low = _mm512_mask_blend_epi8(high, bytes(kLowOffsetLow),
                                                    bytes(kHighOffsetLow));
-    const __m512i off_high = _mm512_mask_blend_epi8(
-        high, bytes(kLowOffsetHigh), bytes(kHighOffsetHigh));
+    const __m512i off_high = _mm512_mask_blend_epi8(high, bytes(kLowOffsetHigh),
+                                                    bytes(kHighOffsetHigh));
     const __mmask64 borrow = _mm512_mask_cmplt_epu8_mask(two, b1, off_low);
     const __m512i second = _mm512_maskz_sub_epi8(two, b0, off_high);
     return {_mm512_mask_sub_epi8(b0, two, b1, off_low),

@@ -103,6 +103,36 @@ void streams_agree(vt::Conversion convert, const std::vector<Bytes> &pieces,
   }
 }
 
+// Long text of two-byte characters and ASCII, in which characters cross
+// the vector kernels' windows at either parity (a lead byte at a window's
+// end whose trail begins the next window), with one piece (an illegal or
+// cut sequence, a notation, a NUL) at every offset, and the whole text cut
+// at each of its last bytes; room for all of it or for part. The windows go
+// on across the piece's neighbours only with room for many of them.
+[[maybe_unused]] void piece_at_every_offset(const Bytes &pair,
+                                            const std::vector<Bytes> &pieces) {
+  Bytes run;
+  for (int i = 0; i < 160; ++i)
+    run = vt::cat(run, i % 7 == 6 ? text("A") : pair);
+  const int behaviors[] = {0, CONV_ILLEGAL_DISCARD | CONV_ILLEGAL_RESTORE_HEX,
+                           CONV_ILLEGAL_REPLACE_HEX};
+  for (const Bytes &piece : pieces) {
+    for (size_t at = 0; at <= 200; ++at) {
+      Bytes input(run.begin(), run.begin() + static_cast<long>(at));
+      input = vt::cat(vt::cat(input, piece),
+                      Bytes(run.begin() + static_cast<long>(at), run.end()));
+      SCOPED_TRACE(::testing::Message() << "piece at " << at);
+      for (const int behavior : behaviors) {
+        const size_t cut = input.size() - at % 3;
+        const size_t room = at % 5 == 0 ? 4 * (at + 70) : 4 * input.size();
+        vt::expect_paths_agree(seam::convert, seam::path_available, input, cut,
+                               room, behavior, at % 4 == 1);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 #if VOK_LOCALE_WAY == 0
 TEST(LocaleFastPath, PckBytesToWchar) {
   streams_agree(seam::convert,
@@ -124,6 +154,18 @@ TEST(LocaleFastPath, PckBytesToWchar) {
                  vt::cat(kPairs, {0x82, 0xFD}),
                  vt::cat(kPairs, {0x82, 0x7F})},
                 1, 20261221);
+}
+
+TEST(LocaleFastPath, PckBytesToWcharPieceAtEveryOffset) {
+  piece_at_every_offset({0x82, 0xA0}, {{0x80},
+                                       {0x82, 0x7F},
+                                       {0xFD},
+                                       {0x00},
+                                       {0x82},
+                                       text("IL--4A"),
+                                       text("I"),
+                                       {0xA1},
+                                       text("B")});
 }
 #elif VOK_LOCALE_WAY == 1
 TEST(LocaleFastPath, PckWcharToBytes) {
@@ -177,6 +219,19 @@ TEST(LocaleFastPath, EucBytesToWchar) {
                  vt::cat(kEucPairs, {0xB0, 0xFF}),
                  vt::cat(kEucPairs, {0xB0, 0xA0})},
                 1, 20261223);
+}
+
+TEST(LocaleFastPath, EucBytesToWcharPieceAtEveryOffset) {
+  piece_at_every_offset({0xA4, 0xA2}, {{0xA0},
+                                       {0xA4, 0x41},
+                                       {0xFF},
+                                       {0x00},
+                                       {0xA4},
+                                       {0x8E, 0xB1},
+                                       {0x8F, 0xA2, 0xB7},
+                                       {0x85},
+                                       text("IL--A4"),
+                                       text("B")});
 }
 #else
 TEST(LocaleFastPath, EucWcharToBytes) {
