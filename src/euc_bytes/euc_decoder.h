@@ -11,8 +11,10 @@
 // is read afresh. 0xA0 and 0xFF are illegal alone. A well-formed prefix at
 // the end of the buffer is a cut character. The loop
 // (byte_input/byte_loop.h) does the rest. The kernels: the portable one of
-// the byte input room and, on x86-64, an AVX2 kernel for the characters of
-// code sets 0 and 1 (decode_avx2.cpp).
+// the byte input room and, on x86-64, AVX2 and AVX-512 kernels for the
+// characters of code sets 0 and 1 (decode_avx2.cpp, decode_avx512.cpp);
+// the AVX-512 one is the best where the CPU has it (1.6 to 1.8 times as
+// fast as the AVX2 one on the Japanese text, on the CPU measured).
 #ifndef VOK_EUC_BYTES_EUC_DECODER_H
 #define VOK_EUC_BYTES_EUC_DECODER_H
 

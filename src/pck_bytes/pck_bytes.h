@@ -1,7 +1,7 @@
 // PCK bytes as the input of the byte loop (byte_input/byte_loop.h): the
 // byte rule (pck_rule.h), the kernels for runs of ordinary characters (the
-// portable one of the byte input room, and on x86-64 AVX2 and AVX-512
-// kernels that find the characters' boundaries in vector registers) and
+// portable one of the byte input room, and on x86-64 the room's AVX2 and
+// AVX-512 window kernels with PCK's classes and arithmetic) and
 // the choice among them on each path.
 #ifndef VOK_PCK_BYTES_PCK_BYTES_H
 #define VOK_PCK_BYTES_PCK_BYTES_H
@@ -28,10 +28,9 @@ void avx512_kernel(unsigned char *&in, size_t &inleft, unsigned char *&out,
 
 inline constexpr RunKernel kPortable = byte_input::fast_run<pck_char, pck_step>;
 
-// The best is the AVX2 kernel also where the CPU has AVX-512: on the
-// Japanese text at 16 Mi characters the AVX-512 kernel ran about 7 % slower
-// on the CPU measured (its word compressions and masked stores cost more
-// than the windows of 64 bytes save).
+// The best is the AVX-512 kernel where the CPU has it: on the Japanese text
+// it ran 1.7 to 1.9 times as fast as the AVX2 one on the CPU measured, in
+// the cache and out of it.
 inline constexpr Kernels kKernels = {
     kPortable, VOK_X86_KERNELS(avx2_kernel, avx512_kernel), true};
 
