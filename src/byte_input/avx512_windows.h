@@ -1,12 +1,12 @@
 // The AVX-512 kernel of the byte input room (F, BW, VL, VBMI and VBMI2),
 // over a locale's classes of bytes (PCK: pck_bytes/kernel_avx512.cpp;
-// EUC-JP: euc_bytes/decode_avx512.cpp). The windows of 64 bytes lie at a
-// fixed stride, so that the next window's loads wait on nothing this
-// window computes; a lead byte at a window's end takes the first byte of
-// the next window as its trail, which that window knows from one carried
-// bit. Per window: the locale classifies the bytes on mask registers (those
-// that may begin a two-byte character, the legal single bytes, those
-// followed by a legal second byte); the lead bytes are found among the
+// EUC-JP: euc_bytes/decode_avx512.cpp). The windows of 64 bytes that pass
+// follow each other at a fixed stride, so that the next window's loads wait
+// on nothing this window computes; a lead byte at a window's end takes the
+// first byte of the next window as its trail, which that window knows from
+// one carried bit. Per window: the locale classifies the bytes on mask
+// registers (those that may begin a two-byte character, the legal single bytes,
+// those followed by a legal second byte); the lead bytes are found among the
 // first from the runs they make (lead_bytes, the carried trail taken out),
 // and the window is checked there as in the AVX2 kernel (avx2_windows.h). A
 // window that passes is converted in the vector: the characters' first
@@ -19,7 +19,9 @@
 // nothing past the output is written. A window of ASCII is widened as it
 // is. A window that fails goes character by character through the locale's
 // portable step, which stops where the loop's character path must take
-// over; the last bytes of the input go to the portable kernel.
+// over; else the next window starts where the steps ended (the character
+// that began last in the window may end up to two bytes past it). The last
+// bytes of the input go to the portable kernel.
 //
 // A Locale has, compiled for these extensions:
 //   classify(x, y)        the Classes of the 64 bytes x (y: the byte after
@@ -153,9 +155,8 @@ VOK_AVX512_BYTES void run(unsigned char *&in_ref, size_t &inleft_ref,
     if ((leads & ~c.second_ok) != 0 || (singles & ~c.single_ok) != 0 ||
         (singles & special) != 0) {
       // Character by character up to the end of the window, or to the
-      // character the loop's character path must take.
-      // The next window starts where the steps end (a character of three
-      // bytes may end two bytes past this window).
+      // character the loop's character path must take; the next window
+      // starts where the steps end.
       unsigned char *const end = p + kWindow;
       p += trail;
       left -= trail;
