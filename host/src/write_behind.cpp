@@ -122,6 +122,7 @@ bool write_behind::give(std::vector<char> &buf, size_t at, size_t n) {
       next = std::move(free_.back());
       free_.pop_back();
     }
+    if (queue_.empty()) first_ = std::chrono::steady_clock::now();
     queue_.push_back({std::move(buf), at, n});
     queued_ += n;
     held_ += n;
@@ -155,7 +156,8 @@ void write_behind::run() {
     // After a write more bytes are likely to come soon: a moment's wait
     // takes them without the producer waking the thread.
     if (queue_.empty() && !stop_)
-      work_.wait_for(l, kDelay, [this] { return !queue_.empty() || stop_; });
+      work_.wait_for(l, kDelay,
+                     [this] { return queued_ >= kBatch || urgent_ || stop_; });
     if (queue_.empty()) {
       if (stop_) return;
       asleep_ = true;
@@ -164,8 +166,9 @@ void write_behind::run() {
       woken_ = false;
     }
     if (queued_ < kBatch && !urgent_ && !stop_)
-      work_.wait_for(l, kDelay,
-                     [this] { return queued_ >= kBatch || urgent_ || stop_; });
+      work_.wait_until(l, first_ + kDelay, [this] {
+        return queued_ >= kBatch || urgent_ || stop_;
+      });
     waiting_ = false;
     if (queue_.empty()) continue;
     batch.swap(queue_);

@@ -4,12 +4,11 @@
 // The producer gives whole buffers: give() takes the buffer and hands back
 // a free one of the same size in its place, so nothing is copied. The
 // thread writes the given buffers in order, several with one writev(), once
-// they hold a good batch (half a MiB), or a moment (a millisecond) after the
-// first bytes came in while it was idle, so that a slow stream is not held
-// back; flush() has them written at once. At most a few MiB are given and
-// not yet written; beyond that give() waits. After a failed write nothing
-// more is written, and the failure (its errno) is returned by the next
-// give() or flush().
+// they hold a good batch (half a MiB) or a millisecond after the first of
+// them came, so that a slow stream is not held back; flush() has them
+// written at once. At most a few MiB are given and not yet written; beyond
+// that give() waits. After a failed write nothing more is written, and the
+// failure (its errno) is returned by the next give() or flush().
 //
 // The thread blocks the signals that come from outside (SIGINT, SIGTERM,
 // ...), so that their handlers run in the program's own threads; SIGPIPE
@@ -20,6 +19,7 @@
 
 #include <stddef.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -68,10 +68,12 @@ class write_behind {
   std::deque<piece> queue_;              // given, not yet taken by the thread
   std::vector<std::vector<char>> free_;  // written, for give() to hand back
   size_t queued_ = 0;                    // bytes in queue_
-  size_t held_ = 0;                      // bytes given and not yet written
-  bool waiting_ = false;                 // the thread waits for bytes
-  bool asleep_ = false;                  // ... and for as long as none come
-  bool woken_ = false;                   // ... and has been woken
+  std::chrono::steady_clock::time_point
+      first_;             // when the first piece of queue_ came
+  size_t held_ = 0;       // bytes given and not yet written
+  bool waiting_ = false;  // the thread waits for bytes
+  bool asleep_ = false;   // ... and for as long as none come
+  bool woken_ = false;    // ... and has been woken
   bool producer_waits_ = false;
   bool urgent_ = false;  // write what is queued now (for flush())
   bool stop_ = false;
