@@ -17,11 +17,12 @@ namespace icvconv {
 namespace {
 
 // The thread writes once this much is queued ...
-constexpr size_t kBatch = size_t{1} << 19;
+constexpr size_t kBatch = size_t{1} << 20;
 // ... or this long after the first bytes came in while it was idle.
 constexpr std::chrono::milliseconds kDelay{1};
-// give() waits while this much is given and not yet written.
-constexpr size_t kLimit = size_t{1} << 21;
+// give() waits while buffers of this size in all are given and not yet
+// written: the memory the thread holds.
+constexpr size_t kLimit = size_t{1} << 22;
 
 // Writes all the pieces in order; 0, or the errno of the failed write.
 template <typename Pieces>
@@ -111,10 +112,10 @@ bool write_behind::give(std::vector<char> &buf, size_t at, size_t n) {
   {
     std::unique_lock<std::mutex> l(m_);
     if (n == 0) return !failed();
-    if (held_ > 0 && held_ + n > kLimit) {
+    if (held_ > 0 && held_ + size > kLimit) {
       producer_waits_ = true;
       wake();
-      done_.wait(l, [&] { return held_ + n <= kLimit || error_ != 0; });
+      done_.wait(l, [&] { return held_ + size <= kLimit || error_ != 0; });
       producer_waits_ = false;
     }
     if (failed()) return false;
@@ -125,7 +126,7 @@ bool write_behind::give(std::vector<char> &buf, size_t at, size_t n) {
     if (queue_.empty()) first_ = std::chrono::steady_clock::now();
     queue_.push_back({std::move(buf), at, n});
     queued_ += n;
-    held_ += n;
+    held_ += size;
     if (asleep_ || queued_ >= kBatch) wake();
   }
   // Only the first rounds allocate: then as many buffers circulate as the
@@ -172,15 +173,16 @@ void write_behind::run() {
     waiting_ = false;
     if (queue_.empty()) continue;
     batch.swap(queue_);
-    size_t bytes = queued_;
     queued_ = 0;
     urgent_ = false;
     l.unlock();
     int e = write_pieces(fd_, batch);
     l.lock();
-    for (auto &p : batch) free_.push_back(std::move(p.data));
+    for (auto &p : batch) {
+      held_ -= p.data.size();
+      free_.push_back(std::move(p.data));
+    }
     batch.clear();
-    held_ -= bytes;
     if (e != 0) {
       // Nothing after a failed write is written.
       error_ = e;

@@ -4,11 +4,11 @@
 // The producer gives whole buffers: give() takes the buffer and hands back
 // a free one of the same size in its place, so nothing is copied. The
 // thread writes the given buffers in order, several with one writev(), once
-// they hold a good batch (half a MiB) or a millisecond after the first of
+// they hold a good batch (a MiB) or a millisecond after the first of
 // them came, so that a slow stream is not held back; flush() has them
-// written at once. At most a few MiB are given and not yet written; beyond
-// that give() waits. After a failed write nothing more is written, and the
-// failure (its errno) is returned by the next give() or flush().
+// written at once. At most a few MiB of buffers are given and not yet written;
+// beyond that give() waits. After a failed write nothing more is written, and
+// the failure (its errno) is returned by the next give() or flush().
 //
 // The thread blocks the signals that come from outside (SIGINT, SIGTERM,
 // ...), so that their handlers run in the program's own threads; SIGPIPE
@@ -70,7 +70,7 @@ class write_behind {
   size_t queued_ = 0;                    // bytes in queue_
   std::chrono::steady_clock::time_point
       first_;             // when the first piece of queue_ came
-  size_t held_ = 0;       // bytes given and not yet written
+  size_t held_ = 0;       // size of the buffers given, not yet written
   bool waiting_ = false;  // the thread waits for bytes
   bool asleep_ = false;   // ... and for as long as none come
   bool woken_ = false;    // ... and has been woken
