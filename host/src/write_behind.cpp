@@ -120,8 +120,11 @@ bool write_behind::give(std::vector<char> &buf, size_t at, size_t n) {
     }
     if (failed()) return false;
     if (!free_.empty()) {
-      next = std::move(free_.back());
-      free_.pop_back();
+      // The buffer written longest ago: the thread's core read the latest
+      // ones, and writing into those first draws their lines back from its
+      // cache (it cost the producer a sixth of its time).
+      next = std::move(free_.front());
+      free_.pop_front();
     }
     if (queue_.empty()) first_ = std::chrono::steady_clock::now();
     queue_.push_back({std::move(buf), at, n});

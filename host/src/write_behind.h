@@ -63,11 +63,11 @@ class write_behind {
 
   const int fd_;
   std::mutex m_;
-  std::condition_variable work_;         // the thread waits for bytes
-  std::condition_variable done_;         // the producer waits for room, a flush
-  std::deque<piece> queue_;              // given, not yet taken by the thread
-  std::vector<std::vector<char>> free_;  // written, for give() to hand back
-  size_t queued_ = 0;                    // bytes in queue_
+  std::condition_variable work_;        // the thread waits for bytes
+  std::condition_variable done_;        // the producer waits for room, a flush
+  std::deque<piece> queue_;             // given, not yet taken by the thread
+  std::deque<std::vector<char>> free_;  // written, in that order, for give()
+  size_t queued_ = 0;                   // bytes in queue_
   std::chrono::steady_clock::time_point
       first_;             // when the first piece of queue_ came
   size_t held_ = 0;       // size of the buffers given, not yet written
