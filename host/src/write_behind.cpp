@@ -122,7 +122,7 @@ bool write_behind::give(std::vector<char> &buf, size_t at, size_t n) {
     if (!free_.empty()) {
       // The buffer written longest ago: the thread's core read the latest
       // ones, and writing into those first draws their lines back from its
-      // cache (it cost the producer a sixth of its time).
+      // cache (some 10 ms of processor time over 64 MiB).
       next = std::move(free_.front());
       free_.pop_front();
     }
