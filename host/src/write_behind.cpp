@@ -18,7 +18,7 @@ namespace {
 
 // The thread writes once this much is queued ...
 constexpr size_t kBatch = size_t{1} << 20;
-// ... or this long after the first bytes came in while it was idle.
+// ... or this long after the first of the queued buffers came.
 constexpr std::chrono::milliseconds kDelay{1};
 // give() waits while buffers of this size in all are given and not yet
 // written: the memory the thread holds.
