@@ -11,8 +11,19 @@
 #include "output_file.h"
 #include "progress.h"
 #include "temp_removal.h"
+#include "write_behind.h"
 
 namespace icvconv {
+
+namespace {
+
+// Outputs up to this size are written without a thread, which would cost
+// more than it saves.
+constexpr size_t kDirect = size_t{1} << 20;
+
+}  // namespace
+
+output::output(progress &prog) : prog_(prog) {}
 
 output::~output() {
   if (!closed_) close(false);
@@ -83,9 +94,35 @@ bool output::write(const char *p, size_t n) {
   return true;
 }
 
+bool output::give(std::vector<char> &buf, size_t at, size_t n) {
+  if (failed_) return false;
+  if (buf.size() > write_behind::kMaxPiece) {
+    // Large buffers gain little from the thread: written here, in order.
+    return flush() && write(buf.data() + at, n);
+  }
+  if (!behind_ && direct_ + n > kDirect && !alone_) {
+    behind_ = write_behind::start(fd_);
+    alone_ = !behind_;
+  }
+  if (!behind_) {
+    direct_ += n;
+    return write(buf.data() + at, n);
+  }
+  return behind_->give(buf, at, n) || refuse("cannot write");
+}
+
+bool output::flush() {
+  if (failed_) return false;
+  return !behind_ || behind_->flush() || refuse("cannot write");
+}
+
 bool output::close(bool keep) {
   if (closed_) return !failed_;
   closed_ = true;
+  if (behind_) {
+    if (!failed_ && !behind_->flush()) refuse("cannot write");
+    behind_.reset();
+  }
   keep = keep && !failed_;
   if (dest_ >= 0) {
     if (keep && !copy_over(fd_, dest_)) keep = refuse("cannot write");

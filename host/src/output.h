@@ -10,20 +10,28 @@
 // the temporary file only at the end, when the run keeps its output.
 // Anything else (a device, a FIFO, a terminal) is written directly. Every
 // write and the close are checked.
+//
+// The first MiB is written at once; after that a writer thread
+// (write_behind.h) writes the buffers give() hands it while the program
+// converts on. A failed write of the thread is reported by the next
+// give(), flush() or close().
 #ifndef ICVCONV_OUTPUT_H
 #define ICVCONV_OUTPUT_H
 
 #include <stddef.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace icvconv {
 
 class progress;
+class write_behind;
 
 class output {
  public:
-  explicit output(progress &prog) : prog_(prog) {}
+  explicit output(progress &prog);
   ~output();
   output(const output &) = delete;
   output &operator=(const output &) = delete;
@@ -40,6 +48,14 @@ class output {
 
   // Writes all of p[0..n). False after a message (given once).
   bool write(const char *p, size_t n);
+
+  // Writes buf[at..at+n) as write() does, or hands buf to the writer thread
+  // and puts a free buffer of the same size in its place.
+  bool give(std::vector<char> &buf, size_t at, size_t n);
+
+  // Returns once all that was given to give() is written: before a
+  // message that must follow the output. False after a message.
+  bool flush();
 
   // Ends the output. keep: the file takes what was written; otherwise a
   // replaced file stays as it was. False after a message.
@@ -60,6 +76,9 @@ class output {
   int dest_ = -1;  // the file written over from fd_ at the end, or -1
   std::string name_ = "standard output";
   std::string target_, temp_;  // temp_: the file renamed over target_
+  std::unique_ptr<write_behind> behind_;  // the writer thread, once started
+  size_t direct_ = 0;   // bytes written before the writer thread starts
+  bool alone_ = false;  // no thread could be had: all is written here
   bool failed_ = false, closed_ = false;
 };
 

@@ -115,7 +115,7 @@ exit_status pump::drain(size_t k, mode m, bool urgent) {
   if (k < stages_.size()) return push(k, m);
   buffer &b = bufs_[k];
   if (m == mode::kMore && !urgent && b.room() >= b.data.size() / 4) return kOk;
-  if (!out_.write(b.data.data() + b.begin, b.held())) return kFatal;
+  if (!out_.give(b.data, b.begin, b.held())) return kFatal;
   b.begin = b.end = 0;
   return kOk;
 }
@@ -125,6 +125,9 @@ exit_status pump::drain(size_t k, mode m, bool urgent) {
 exit_status pump::fail(size_t k, const step &s) {
   exit_status st = drain(k + 1, mode::kCut, true);
   if (st != kOk) return st;
+  // The message follows the output before it, and none comes after a
+  // failed write.
+  if (!out_.flush()) return kFatal;
   if (s.why == stop::kNoProgress) {
     // Not the input's fault: the converter itself does not go on.
     prog_.message("%s: %s made no progress", name_.c_str(),
@@ -249,13 +252,16 @@ exit_status pump::convert(int fd, const std::string &name) {
       if (errno == EINTR) continue;
       int e = errno;
       exit_status st = push(0, mode::kCut);
+      if (st == kOk && !out_.flush()) st = kFatal;
       prog_.message("cannot read %s: %s", name.c_str(), strerror(e));
       return st == kOk ? kFatal : st;
     }
     b.end += static_cast<size_t>(n);
     prog_.add(static_cast<uint64_t>(n));
     exit_status st = push(0, n == 0 ? mode::kEnd : mode::kMore);
-    if (st != kOk || n == 0) return st;
+    if (st != kOk) return st;
+    // Written before what the caller does next (a message, the next file).
+    if (n == 0) return out_.flush() ? kOk : kFatal;
   }
 }
 

@@ -31,7 +31,8 @@ class pump {
   pump(std::vector<std::unique_ptr<stage>> stages, size_t bufsize, output &out,
        progress &prog, bool silent);
 
-  // Converts one input stream (a file or standard input) to the sink.
+  // Converts one input stream (a file or standard input) to the sink; when
+  // it returns, all its output is written (or the failure reported).
   exit_status convert(int fd, const std::string &name);
 
   // Replacements made by all stages.
