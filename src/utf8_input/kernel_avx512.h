@@ -1,6 +1,6 @@
 // The AVX-512 kernel of the modules that read UTF-8, for a target's Map,
 // on CPUs with AVX-512 VBMI and VBMI2. A target with a UTF-32 kernel to run
-// over decoded code points (Map::utf32_kernel) takes the two passes of
+// over decoded code points (Map::Utf32Kernel) takes the two passes of
 // kernel_avx512_two_pass.h. The others take the input in windows of 64
 // bytes, each decoded and looked up by itself. The window is validated
 // with its bytes' classes as 64-bit masks: every continuation byte stands
@@ -30,6 +30,8 @@
 
 #if VOK_HAVE_X86_KERNELS
 #include <immintrin.h>
+
+#include <type_traits>
 
 namespace vok::utf8_input::avx512 {
 
@@ -121,7 +123,7 @@ template <class Map>
 __attribute__((flatten)) VOK_UTF8_AVX512 Run
 kernel(const unsigned char *in, size_t inleft, unsigned char *out, size_t units,
        const Flags &flags, uint64_t &questions) {
-  if constexpr (Map::utf32_kernel != nullptr) {
+  if constexpr (!std::is_void_v<typename Map::Utf32Kernel>) {
     return two_pass_kernel<Map>(in, inleft, out, units, flags, questions);
   } else {
     if (inleft < kWindow || units < kWindow || flags.restore_hex) {

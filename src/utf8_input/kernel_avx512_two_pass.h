@@ -1,7 +1,7 @@
 // The AVX-512 kernel of the modules that read UTF-8 for a target whose
 // UTF-32 kernel looks code points up faster than a window of UTF-8 can (the
-// PCK target's, Map::Utf32 in targets.h), on CPUs with AVX-512 VBMI and
-// VBMI2. It works in two passes over blocks of up to kBlockUnits
+// PCK target's, Map::Utf32Kernel in targets.h), on CPUs with AVX-512 VBMI
+// and VBMI2. It works in two passes over blocks of up to kBlockUnits
 // characters: the block is decoded to code points (32-bit units) in a
 // buffer on the stack, which stays in the L1 cache, and the target's UTF-32
 // kernel converts them from there; where that kernel stops (a character
@@ -50,6 +50,8 @@ namespace vok::utf8_input::avx512 {
 constexpr size_t kStride = 64;  // input bytes whose characters a window takes
 constexpr size_t kBlockUnits = 1024;  // most characters of one block
 constexpr size_t kFirstBlock = 64;    // characters of the block after a stop
+constexpr size_t kReadAhead = 2048;   // input bytes fetched ahead
+constexpr size_t kWriteAhead = 4096;  // output bytes fetched ahead for writing
 
 // What one window decoded: the input bytes and characters it took, the
 // continuation bytes of its last character that lie past its kStride
@@ -218,6 +220,13 @@ two_pass_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
     size_t m = 0;
     bool whole = true;
     while (whole && m + kStride <= room && i < inleft) {
+      // Ahead of what the block reads and of where it writes (prefetches
+      // never fault, past the buffers too).
+      _mm_prefetch(reinterpret_cast<const char *>(in + i) + kReadAhead,
+                   _MM_HINT_T0);
+      unsigned char *ahead = out + (k + m) * kUnit + kWriteAhead;
+      _m_prefetchw(ahead);
+      _m_prefetchw(ahead + 64);
       const Decoded d =
           inleft - i >= 2 * kStride
               ? decode_window<false>(in + i, inleft - i, carry, cp + m)
@@ -229,10 +238,10 @@ two_pass_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
     }
     utf32_input::Flags f = utf32;
     f.input_units = m;
-    const size_t c =
-        m == 0 ? 0
-               : Map::utf32_kernel(reinterpret_cast<const unsigned char *>(cp),
-                                   out + k * kUnit, m, f, questions);
+    const size_t c = m == 0 ? 0
+                            : Map::Utf32Kernel::run(
+                                  reinterpret_cast<const unsigned char *>(cp),
+                                  out + k * kUnit, m, f, questions);
     k += c;
     if (c == m && whole) {
       cap = std::min(2 * cap, kBlockUnits);
@@ -247,7 +256,7 @@ two_pass_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
     i += one.consumed;
     k += one.units;
   }
-  // The last window carried nothing past the input's end.
+  // What the last window carried belongs to a character taken.
   i += static_cast<size_t>(__builtin_popcount(carry));
   if (i == inleft) return {i, k};
   const Run rest = portable_kernel<Map>(in + i, inleft - i, out + k * kUnit,
