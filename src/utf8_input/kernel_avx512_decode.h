@@ -14,7 +14,7 @@
 #define VOK_UTF8_AVX512                                                      \
   __attribute__((                                                            \
       target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx2,popcnt," \
-             "bmi,bmi2")))
+             "bmi,bmi2,prfchw")))
 
 namespace vok::utf8_input::avx512 {
 

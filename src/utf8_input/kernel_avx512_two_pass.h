@@ -6,7 +6,8 @@
 // buffer on the stack, which stays in the L1 cache, and the target's UTF-32
 // kernel converts them from there; where that kernel stops (a character
 // that needs the reader), the input cursor is found again by counting the
-// characters' lead bytes.
+// characters' lead bytes. Decoding is vector work and the lookups are
+// loads, and no window waits on a lookup.
 //
 // Decoding goes through the input at a fixed stride of kStride bytes: each
 // window takes the characters whose lead byte lies in its 64 bytes and
@@ -29,9 +30,10 @@
 // reads only the bytes there are (masked loads). A window with something
 // the vector does not settle (anything ill-formed, a four-byte sequence, a
 // character cut by the end of the input) ends the block before the
-// character in which it lies, and that character goes the portable way,
-// which stops the run where the reader must take over; so does the
-// character at which the UTF-32 kernel stops. After such a stop blocks
+// character in which it lies (or the one before, where the masks do not
+// tell which), and that character goes the portable way, which stops the
+// run where the reader must take over; so does the character at which the
+// UTF-32 kernel stops. After such a stop blocks
 // begin short and double up to kBlockUnits, so that text with many stops
 // is not decoded again and again.
 #ifndef VOK_UTF8_INPUT_KERNEL_AVX512_TWO_PASS_H
@@ -225,8 +227,8 @@ two_pass_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
       _mm_prefetch(reinterpret_cast<const char *>(in + i) + kReadAhead,
                    _MM_HINT_T0);
       unsigned char *ahead = out + (k + m) * kUnit + kWriteAhead;
-      _m_prefetchw(ahead);
-      _m_prefetchw(ahead + 64);
+      __builtin_prefetch(ahead, 1, 3);
+      __builtin_prefetch(ahead + 64, 1, 3);
       const Decoded d =
           inleft - i >= 2 * kStride
               ? decode_window<false>(in + i, inleft - i, carry, cp + m)
