@@ -112,9 +112,10 @@ __attribute__((always_inline)) VOK_UTF8_AVX512 inline Decoded decode_window(
   const uint64_t e0 =
       _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
   // An E0 in byte 63 is sent the portable way rather than checked against
-  // the next window.
-  const uint64_t overlong = (e0 << 1 & ~at_least(v, 0xA0)) | e0 >> 63;
-  // Bit 63 stands for the next window's bytes.
+  // the next window (a fault at its own byte).
+  const uint64_t overlong =
+      (e0 << 1 & ~at_least(v, 0xA0)) | (e0 & uint64_t{1} << 63);
+  // Faults in the next window's bytes count as faults in byte 63.
   const uint64_t bad = (((cont ^ wanted) | (lead2 & ~at_least(v, 0xC2)) |
                          at_least(v, 0xF0) | overlong) &
                         inside) |
