@@ -1,7 +1,7 @@
-// The byte operations and the decoding of the AVX-512 kernels of the
+// The vector operations and the decoding of the AVX-512 kernels of the
 // modules that read UTF-8 (kernel_avx512.h, kernel_avx512_two_pass.h): bytes
-// widened, permuted and classed, and the characters of a window decoded
-// from their bytes in 16-bit lanes.
+// widened, permuted and classed, vectors split in halves, and the
+// characters of a window decoded from their bytes in 16-bit lanes.
 #ifndef VOK_UTF8_INPUT_KERNEL_AVX512_DECODE_H
 #define VOK_UTF8_INPUT_KERNEL_AVX512_DECODE_H
 
@@ -32,6 +32,16 @@ VOK_UTF8_AVX512 inline __m512i shl16(__m512i v, unsigned n) {
 }
 VOK_UTF8_AVX512 inline __m512i shr16(__m512i v, unsigned n) {
   return _mm512_maskz_srli_epi16(~0u, v, n);
+}
+
+// The low and high 256 bits of x. The zero-masking forms with every lane
+// selected are the plain extracts; GCC 12 takes the plain intrinsics'
+// undefined sources for uninitialized reads.
+VOK_UTF8_AVX512 inline __m256i low_half(__m512i x) {
+  return _mm512_maskz_extracti64x4_epi64(0xFF, x, 0);
+}
+VOK_UTF8_AVX512 inline __m256i high_half(__m512i x) {
+  return _mm512_maskz_extracti64x4_epi64(0xFF, x, 1);
 }
 
 // Bytes of v at or above b, unsigned.

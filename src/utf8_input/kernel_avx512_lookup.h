@@ -42,16 +42,6 @@ VOK_UTF8_AVX512 inline size_t bytes_of(const Chars &c, unsigned n) {
                           _tzcnt_u64(_pdep_u64(uint64_t{1} << n, c.begin)));
 }
 
-// The low and high 256 bits of x. The zero-masking forms with every lane
-// selected are the plain extracts; GCC 12 takes the plain intrinsics'
-// undefined sources for uninitialized reads.
-VOK_UTF8_AVX512 inline __m256i low_half(__m512i x) {
-  return _mm512_maskz_extracti64x4_epi64(0xFF, x, 0);
-}
-VOK_UTF8_AVX512 inline __m256i high_half(__m512i x) {
-  return _mm512_maskz_extracti64x4_epi64(0xFF, x, 1);
-}
-
 // Lane K of each chain of four inserts: the entry of code point 4c + K of
 // `cps` into lane K of chain c. The lane is a template argument, as the
 // insert takes only a constant. (The code points are read as array
