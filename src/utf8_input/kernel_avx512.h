@@ -1,26 +1,31 @@
 // The AVX-512 kernel of the modules that read UTF-8, for a target's Map,
-// on CPUs with AVX-512 VBMI and VBMI2. It takes the input 64 bytes at a
-// time. The window is validated with its bytes' classes as 64-bit masks:
-// every continuation byte stands exactly where a lead one or two bytes
-// before asks for one, no lead begins nothing (C0, C1) or four bytes (F0
-// up), no E0 is followed by an overlong second byte (an encoded surrogate
-// decodes to a value the flat table marks illegal, as U+FFFE and U+FFFF
-// are). The positions where the first 32 characters begin are packed by a
-// byte compress; two byte permutes put each one's first and second, and its
-// third byte into 16-bit lanes, where all 32 are decoded at once, then
-// looked up and written (kernel_avx512_lookup.h). A window stops before a
-// character that its end cuts, and takes at most 32 characters, so that
-// every window of text takes the same steps (no branch on the count); the
-// end and the count come from bit operations on the masks, as a window of
-// text ends in a lead byte about as often as not. 64 ASCII bytes are
-// widened as they are. What the vector does not settle (anything
-// ill-formed, a four-byte sequence, a table marker that needs the reader, a
-// NUL in string mode) takes one character the portable way, which stops
-// the run where the reader must take over.
+// on CPUs with AVX-512 VBMI and VBMI2. A target with a UTF-32 kernel to run
+// over decoded code points (Map::Utf32Kernel) takes the two passes of
+// kernel_avx512_two_pass.h. The others take the input in windows of 64
+// bytes, each decoded and looked up by itself. The window is validated
+// with its bytes' classes as 64-bit masks: every continuation byte stands
+// exactly where a lead one or two bytes before asks for one, no lead begins
+// nothing (C0, C1) or four bytes (F0 up), no E0 is followed by an overlong
+// second byte (an encoded surrogate decodes to a value the flat table
+// marks illegal, as U+FFFE and U+FFFF are). The positions where the first
+// 32 characters begin are packed by a byte compress; two byte permutes put
+// each one's first and second, and its third byte into 16-bit lanes, where
+// all 32 are decoded at once, then looked up and written
+// (kernel_avx512_lookup.h). A window stops before a character that its end
+// cuts, and takes at most 32 characters, so that every window of text
+// takes the same steps (no branch on the count); the end and the count
+// come from bit operations on the masks, as a window of text ends in a
+// lead byte about as often as not. 64 ASCII bytes are widened as they are.
+// What the vector does not settle (anything ill-formed, a four-byte
+// sequence, a table marker that needs the reader, a NUL in string mode)
+// takes one character the portable way, which stops the run where the
+// reader must take over.
 #ifndef VOK_UTF8_INPUT_KERNEL_AVX512_H
 #define VOK_UTF8_INPUT_KERNEL_AVX512_H
 
+#include "utf8_input/kernel_avx512_decode.h"
 #include "utf8_input/kernel_avx512_lookup.h"
+#include "utf8_input/kernel_avx512_two_pass.h"
 #include "utf8_input/utf8_kernel.h"
 
 #if VOK_HAVE_X86_KERNELS
@@ -32,59 +37,12 @@ namespace vok::utf8_input::avx512 {
 
 constexpr size_t kWindow = 64;  // input bytes one window reads and takes
 
-// Sixteen bytes as sixteen 32-bit lanes. The zero-masking forms with every
-// lane selected are the plain operations; GCC 12 takes the plain
-// intrinsics' undefined sources for uninitialized reads.
-VOK_UTF8_AVX512 inline __m512i widen(__m128i v) {
-  return _mm512_maskz_cvtepu8_epi32(0xFFFF, v);
-}
-VOK_UTF8_AVX512 inline __m512i permute(__m512i index, __m512i v) {
-  return _mm512_maskz_permutexvar_epi8(~uint64_t{0}, index, v);
-}
-VOK_UTF8_AVX512 inline __m512i shl16(__m512i v, unsigned n) {
-  return _mm512_maskz_slli_epi16(~0u, v, n);
-}
-VOK_UTF8_AVX512 inline __m512i shr16(__m512i v, unsigned n) {
-  return _mm512_maskz_srli_epi16(~0u, v, n);
-}
-
-// Bytes of v at or above b, unsigned.
-VOK_UTF8_AVX512 inline uint64_t at_least(__m512i v, int b) {
-  return _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(b)));
-}
-
-// The code points of the window's first kChars characters, one 16-bit lane
-// each: `x` holds each one's first byte in the low half of its lane and its
-// second in the high half, `y` its third in the low half (what follows a
-// shorter character is ignored); lead2 and lead3 mark the characters of two
-// or more and of three bytes.
-VOK_UTF8_AVX512 inline __m512i decode(__m512i x, __m512i y, __mmask32 lead2,
-                                      __mmask32 lead3) {
-  const __m512i low6 = _mm512_set1_epi16(0x3F);
-  const __m512i tail = _mm512_and_si512(shr16(x, 8), low6);
-  const __m512i two = _mm512_or_si512(
-      shl16(_mm512_and_si512(x, _mm512_set1_epi16(0x1F)), 6), tail);
-  // The lead's four bits shifted into place by themselves; 0xFE: a | b | c.
-  const __m512i three = _mm512_ternarylogic_epi32(
-      shl16(x, 12), _mm512_and_si512(shr16(x, 2), _mm512_set1_epi16(0xFC0)),
-      _mm512_and_si512(y, low6), 0xFE);
-  const __m512i one = _mm512_and_si512(x, _mm512_set1_epi16(0x7F));
-  return _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(one, lead2, two), lead3,
-                               three);
-}
-
-// The windows of the kernel for a target's Map, with what they keep in
-// registers from one to the next: the block of the table of 16-bit
-// entries (kernel_avx512_lookup.h).
+// The windows of the one-pass kernel for a target's Map.
 template <class Map>
 class Windows {
+  static_assert(sizeof(typename Map::Entry) == 4, "lookups of 32-bit entries");
+
  public:
-  static constexpr bool kNarrow = sizeof(typename Map::Entry) == 2;
-
-  VOK_UTF8_AVX512 Windows() {
-    if constexpr (kNarrow) block_ = load_block<Map>();
-  }
-
   // One window at in (kWindow bytes readable, room for kWindow units at
   // out): the input bytes taken and the units written to `units`; 0 when
   // the vector settles nothing (nothing written).
@@ -155,31 +113,25 @@ class Windows {
         decode(permute(pick, v),
                permute(_mm512_add_epi8(pick, _mm512_set1_epi8(2)), v), c.wide,
                static_cast<__mmask32>(_pext_u64(lead3, c.begin)));
-    if constexpr (kNarrow) {
-      return narrow_units<Map>(block_, v, lead2, code, c, out, flags, questions,
-                               units);
-    } else {
-      return wide_units<Map>(code, c, out, flags, questions, units);
-    }
+    return wide_units<Map>(code, c, out, flags, questions, units);
   }
-
- private:
-  struct None {};
-  std::conditional_t<kNarrow, Block, None> block_;
 };
 
-// The windows inlined into the run (flatten), so that what they keep in
-// registers stays there. Runs too short for a window go the portable way
-// without loading it.
+// The windows inlined into the run (flatten). Runs too short for a window
+// go the portable way.
 template <class Map>
 __attribute__((flatten)) VOK_UTF8_AVX512 Run
 kernel(const unsigned char *in, size_t inleft, unsigned char *out, size_t units,
        const Flags &flags, uint64_t &questions) {
-  if (inleft < kWindow || units < kWindow || flags.restore_hex) {
-    return portable_kernel<Map>(in, inleft, out, units, flags, questions);
+  if constexpr (!std::is_void_v<typename Map::Utf32Kernel>) {
+    return two_pass_kernel<Map>(in, inleft, out, units, flags, questions);
+  } else {
+    if (inleft < kWindow || units < kWindow || flags.restore_hex) {
+      return portable_kernel<Map>(in, inleft, out, units, flags, questions);
+    }
+    return window_kernel<Map, kWindow, kWindow>(in, inleft, out, units, flags,
+                                                questions, Windows<Map>());
   }
-  return window_kernel<Map, kWindow, kWindow>(in, inleft, out, units, flags,
-                                              questions, Windows<Map>());
 }
 
 #undef VOK_UTF8_AVX512

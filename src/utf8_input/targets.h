@@ -5,6 +5,7 @@
 #ifndef VOK_UTF8_INPUT_TARGETS_H
 #define VOK_UTF8_INPUT_TARGETS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -28,18 +29,33 @@ using wchar_output::write_unit;
 // euc16 code (kNoCode when it has none), from the target, and its flat
 // table: `flat[u]` is the output unit of BMP code point u, kFlatNoCode for a
 // legal code point without code, kFlatIllegal for the values that are not
-// characters; both markers lie above every unit.
-template <class Target, class Flat>
+// characters; both markers lie above every unit. `Utf32`, where given (not
+// void), has the target's UTF-32 kernel as `run`, which the AVX-512 UTF-8
+// kernel runs over the code points it decoded (kernel_avx512_two_pass.h):
+// for a target whose UTF-32 kernel is faster than looking the table up in
+// the UTF-8 windows.
+template <class Target, class Flat, class Utf32 = void>
 struct Map {
   using Entry = std::remove_cv_t<std::remove_pointer_t<decltype(Flat::table)>>;
   static constexpr uint32_t kNoCode = Target::kNoCode;
   static constexpr const Entry *flat = Flat::table;
   static constexpr Entry kFlatNoCode = Flat::kNoCode;
   static constexpr Entry kFlatIllegal = Flat::kIllegal;
+  using Utf32Kernel = Utf32;
   static uint32_t from_euc16(uint16_t e) { return Target::from_euc16(e); }
 };
 
+#if VOK_HAVE_X86_KERNELS
+struct PckUtf32 {
+  static size_t run(const unsigned char *in, unsigned char *out, size_t units,
+                    const utf32_input::Flags &flags, uint64_t &questions) {
+    return kernels::avx512_kernel(in, out, units, flags, questions);
+  }
+};
+using PckMap = Map<PckTarget, kernels::PckFlat, PckUtf32>;
+#else
 using PckMap = Map<PckTarget, kernels::PckFlat>;
+#endif
 using EucMap = Map<EucTarget, EucFlat>;
 
 }  // namespace vok::utf8_input

@@ -51,6 +51,44 @@ TEST(Utf8FastPath, EveryBmpCodePointInEveryKernel) {
                                1);
 }
 
+// Long stretches of text as the kernels meet it (ASCII, kana, punctuation,
+// kanji, two-byte letters, in short runs, so that characters straddle
+// every window boundary and windows hold more than 32 characters), each
+// ended by something a kernel must stop at. The stretches' lengths, up to
+// a few thousand characters, put the stop at every kind of place of a
+// window and of blocks of every size a kernel takes in one call.
+TEST(Utf8FastPath, StopsAnywhereInLongText) {
+  static const uint32_t text[] = {'a',    ' ',    '7',    0x3042, 0x30AB,
+                                  0x3001, 0x30FC, 0x4E00, 0x5B57, 0x6F22,
+                                  0x3B1,  0x416,  0xFF61, 0x2116};
+  const Bytes stops[] = {{0},
+                         {0xEF, 0xBF, 0xBE},
+                         {0xFF},
+                         {0x80},
+                         {0xE3, 0x81, 'A'},
+                         {0xED, 0xA0, 0x80},
+                         {0xE0, 0x9F, 0xBF},
+                         vt::utf8::encode(0x1F600),
+                         vt::utf8::encode(0xE9),
+                         vt::utf8::encode(0xFFFD)};
+  std::mt19937 rng(24);
+  Bytes input;
+  for (int stretch = 0; stretch < 60; ++stretch) {
+    const size_t chars = rng() % 2400;
+    for (size_t i = 0; i < chars;) {
+      const uint32_t cp = text[rng() % std::size(text)];
+      for (size_t run = 1 + rng() % 4; run > 0 && i < chars; --run, ++i) {
+        input = vt::cat(input, vt::utf8::encode(cp));
+      }
+    }
+    input =
+        vt::cat(input, stops[static_cast<size_t>(stretch) % std::size(stops)]);
+  }
+  vt::fast_path::windows_agree(vt::utf8_seam::convert,
+                               vt::utf8_seam::path_available, kKernelSet, input,
+                               1);
+}
+
 // Each kernel with its input ending at, or starting right after, an
 // inaccessible page, and its output room exact or short: text of every
 // length, ending in a byte that stops the kernel, a cut sequence or not.
