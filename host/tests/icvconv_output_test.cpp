@@ -226,12 +226,7 @@ TEST(IcvconvOutput, SignalLeavesNoTemporaryFile) {
       close(in[0]);
       close(in[1]);
       signal(sig, SIG_DFL);
-      std::vector<std::string> args = with(kUtf8, {"-o", out});
-      std::vector<char *> argv{const_cast<char *>(ICVCONV_BIN)};
-      for (auto &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(ICVCONV_BIN, argv.data());
-      _exit(127);
+      exec_icvconv(with(kUtf8, {"-o", out}));
     }
     close(in[0]);
     // The run is under way once its temporary file exists.

@@ -35,6 +35,17 @@ inline std::string read_file(const std::string &path) {
   return s.str();
 }
 
+// In a forked child: runs icvconv with the arguments in place of the
+// child (exit 127 when it cannot be started).
+[[noreturn]] inline void exec_icvconv(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(ICVCONV_BIN));
+  for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(ICVCONV_BIN, argv.data());
+  _exit(127);
+}
+
 // Runs icvconv with the arguments. The feeder, when given, writes the
 // standard input through a pipe; otherwise standard input is /dev/null.
 // The sink, when given, reads standard output through a pipe instead of
@@ -62,12 +73,7 @@ inline result run(const std::vector<std::string> &args,
     dup2(err_fd, 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
     if (in_child) in_child();
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(ICVCONV_BIN));
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ICVCONV_BIN, argv.data());
-    _exit(127);
+    exec_icvconv(args);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -273,12 +273,7 @@ TEST(IcvconvWriteBehind, ReaderClosingEarly) {
       dup2(err, 2);
       for (int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
       signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
-      std::vector<std::string> args = kUtf8;
-      std::vector<char *> argv{const_cast<char *>(ICVCONV_BIN)};
-      for (auto &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(ICVCONV_BIN, argv.data());
-      _exit(127);
+      exec_icvconv(kUtf8);
     }
     close(in[0]);
     close(out[1]);
@@ -346,12 +341,7 @@ TEST(IcvconvWriteBehind, SignalWhileTheThreadWritesLeavesNoTemporary) {
       close(in[0]);
       close(in[1]);
       signal(sig, SIG_DFL);
-      std::vector<std::string> args = with(kUtf8, {"-o", out});
-      std::vector<char *> argv{const_cast<char *>(ICVCONV_BIN)};
-      for (auto &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(ICVCONV_BIN, argv.data());
-      _exit(127);
+      exec_icvconv(with(kUtf8, {"-o", out}));
     }
     close(in[0]);
     // Past the first MiB the thread writes; the run then waits for input.
