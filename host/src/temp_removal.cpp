@@ -21,7 +21,8 @@ std::atomic<const char *> temp_path{nullptr};
 static_assert(std::atomic<const char *>::is_always_lock_free,
               "the signal handler needs a lock-free pointer");
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGXFSZ: a write past the file size limit, which ends the program too.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 extern "C" void remove_and_end(int sig) {
   const char *path = temp_path.load();

@@ -1,6 +1,6 @@
 // Removal of icvconv's temporary output file when a signal ends the
-// program (SIGINT, SIGTERM, SIGHUP, SIGPIPE), so that an interrupted run
-// leaves no .icvconv-XXXXXX behind.
+// program (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ), so that an interrupted
+// run leaves no .icvconv-XXXXXX behind.
 #ifndef ICVCONV_TEMP_REMOVAL_H
 #define ICVCONV_TEMP_REMOVAL_H
 

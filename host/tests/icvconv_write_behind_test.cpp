@@ -296,31 +296,39 @@ TEST(IcvconvWriteBehind, ReaderClosingEarly) {
   }
 }
 
-// A file size limit the thread runs into (SIGXFSZ ignored: the write fails
-// with EFBIG): the message of a failed write, exit 2, the -o file as it
-// was, no temporary file.
+// A file size limit the thread runs into. With SIGXFSZ ignored the write
+// fails with EFBIG: the message of a failed write, exit 2. With its default
+// action the signal ends the program. Either way the -o file is as it was
+// and no temporary file is left.
 TEST(IcvconvWriteBehind, FailedWriteLeavesTheFileAsItWas) {
   const big_text &t = big();
-  char tmpl[] = "/tmp/icvconv_wbXXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string in = dir + "/in", out = dir + "/out";
-  std::ofstream(in, std::ios::binary) << t.in;
-  std::ofstream(out, std::ios::binary) << "old\n";
-  result r = run(with(kUtf8, {"-o", out, in}), nullptr, nullptr, [] {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {3u << 20, 3u << 20};
-    setrlimit(RLIMIT_FSIZE, &rl);
-  });
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "icvconv: cannot write " + out + ": File too large\n");
-  EXPECT_EQ(read_file(out), "old\n");
-  std::string rest = "ls -A '" + dir + "' > '" + dir + ".ls'";
-  ASSERT_EQ(system(rest.c_str()), 0);
-  EXPECT_EQ(read_file(dir + ".ls"), "in\nout\n");
-  unlink((dir + ".ls").c_str());
-  unlink(in.c_str());
-  unlink(out.c_str());
-  rmdir(dir.c_str());
+  for (bool ignored : {true, false}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ default");
+    char tmpl[] = "/tmp/icvconv_wbXXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string in = dir + "/in", out = dir + "/out";
+    std::ofstream(in, std::ios::binary) << t.in;
+    std::ofstream(out, std::ios::binary) << "old\n";
+    result r = run(with(kUtf8, {"-o", out, in}), nullptr, nullptr, [=] {
+      signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+      struct rlimit rl = {3u << 20, 3u << 20};
+      setrlimit(RLIMIT_FSIZE, &rl);
+    });
+    if (ignored) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "icvconv: cannot write " + out + ": File too large\n");
+    } else {
+      EXPECT_EQ(r.status, -1);  // ended by the signal
+    }
+    EXPECT_EQ(read_file(out), "old\n");
+    std::string rest = "ls -A '" + dir + "' > '" + dir + ".ls'";
+    ASSERT_EQ(system(rest.c_str()), 0);
+    EXPECT_EQ(read_file(dir + ".ls"), "in\nout\n");
+    unlink((dir + ".ls").c_str());
+    unlink(in.c_str());
+    unlink(out.c_str());
+    rmdir(dir.c_str());
+  }
 }
 
 // SIGINT, SIGTERM, SIGHUP while the thread writes: the handler removes the
