@@ -2,7 +2,6 @@
 // it writes (content, inode, links, owner, mode) when it succeeds, fails
 // or is ended by a signal.
 
-#include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,37 +17,6 @@ const std::string kOld = "Hello\n";
 const std::string kNew = u32_text(kOld);  // kOld converted
 
 constexpr uid_t kNobody = 65534;
-
-// A folder of its own, readable by everyone so that an unprivileged run
-// can reach it; removed with all it holds.
-struct scratch {
-  std::string dir;
-  scratch() {
-    char tmpl[] = "/tmp/icvconv_outputXXXXXX";
-    dir = mkdtemp(tmpl);
-    chmod(dir.c_str(), 0755);
-  }
-  ~scratch() {
-    std::string cmd = "chmod -R u+rwx '" + dir + "'; rm -rf '" + dir + "'";
-    if (system(cmd.c_str()) != 0) {
-    }
-  }
-  std::string put(const std::string &name, const std::string &bytes) {
-    std::string p = dir + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  // The names in a folder of it that start with ".icvconv-".
-  std::vector<std::string> temps(const std::string &sub = "") const {
-    std::vector<std::string> found;
-    DIR *d = opendir((dir + sub).c_str());
-    if (!d) return found;
-    while (struct dirent *e = readdir(d))
-      if (strncmp(e->d_name, ".icvconv-", 9) == 0) found.push_back(e->d_name);
-    closedir(d);
-    return found;
-  }
-};
 
 struct stat stat_of(const std::string &path) {
   struct stat st = {};
@@ -218,25 +186,16 @@ TEST(IcvconvOutput, SignalLeavesNoTemporaryFile) {
     SCOPED_TRACE(strsignal(sig));
     scratch s;
     const std::string out = s.put("out", kOld);
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      signal(sig, SIG_DFL);
-      exec_icvconv(with(kUtf8, {"-o", out}));
-    }
-    close(in[0]);
+    int input = -1;
+    pid_t pid = start_icvconv(with(kUtf8, {"-o", out}), sig, &input);
     // The run is under way once its temporary file exists.
     for (int i = 0; i < 500 && s.temps().empty(); ++i) usleep(10000);
     EXPECT_EQ(s.temps().size(), 1u);
-    EXPECT_EQ(write(in[1], "abc", 3), 3);
+    EXPECT_EQ(write(input, "abc", 3), 3);
     kill(pid, sig);
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    close(in[1]);
+    close(input);
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
     EXPECT_EQ(s.temps(), std::vector<std::string>{});
     EXPECT_EQ(read_file(out), kOld);

@@ -3,6 +3,7 @@
 #ifndef ICVCONV_RUN_H
 #define ICVCONV_RUN_H
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -10,9 +11,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -45,6 +48,68 @@ inline std::string read_file(const std::string &path) {
   execv(ICVCONV_BIN, argv.data());
   _exit(127);
 }
+
+// In the parent: starts icvconv with the arguments, its standard input the
+// read end of a pipe whose write end is left in *input, and `sig` given its
+// default action in the child. The caller writes, signals and waits.
+inline pid_t start_icvconv(const std::vector<std::string> &args, int sig,
+                           int *input) {
+  int in[2];
+  if (pipe(in) != 0) abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[0]);
+    close(in[1]);
+    signal(sig, SIG_DFL);
+    exec_icvconv(args);
+  }
+  close(in[0]);
+  *input = in[1];
+  return pid;
+}
+
+// A folder of its own, readable by everyone so that an unprivileged run
+// can reach it; removed with all it holds.
+struct scratch {
+  std::string dir;
+  scratch() {
+    char tmpl[] = "/tmp/icvconv_testXXXXXX";
+    dir = mkdtemp(tmpl);
+    chmod(dir.c_str(), 0755);
+  }
+  ~scratch() {
+    std::string cmd = "chmod -R u+rwx '" + dir + "'; rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) {
+    }
+  }
+  std::string put(const std::string &name, const std::string &bytes) {
+    std::string p = dir + "/" + name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  // The names in a folder of it, in order; with `prefix`, only those that
+  // start with it.
+  std::vector<std::string> names(const std::string &sub = "",
+                                 const std::string &prefix = "") const {
+    std::vector<std::string> found;
+    DIR *d = opendir((dir + sub).c_str());
+    if (!d) return found;
+    while (struct dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != ".." &&
+          name.compare(0, prefix.size(), prefix) == 0)
+        found.push_back(name);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  // The names in a folder of it that start with ".icvconv-".
+  std::vector<std::string> temps(const std::string &sub = "") const {
+    return names(sub, ".icvconv-");
+  }
+};
 
 // Runs icvconv with the arguments. The feeder, when given, writes the
 // standard input through a pipe; otherwise standard input is /dev/null.

@@ -201,10 +201,8 @@ std::function<void(int)> collect(std::string *got) {
 // larger than it takes), the bytes are the module's, in order.
 TEST(IcvconvWriteBehind, LargeOutputIsExact) {
   const big_text &t = big();
-  char tmpl[] = "/tmp/icvconv_wbXXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string in = dir + "/in", out = dir + "/out";
-  std::ofstream(in, std::ios::binary) << t.in;
+  scratch s;
+  const std::string in = s.put("in", t.in), out = s.dir + "/out";
   for (const char *buf : {"--buffer=16", "--buffer=65536", "--buffer=1000000",
                           "--buffer=4194304"}) {
     SCOPED_TRACE(buf);
@@ -218,9 +216,6 @@ TEST(IcvconvWriteBehind, LargeOutputIsExact) {
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_TRUE(read_file(out) == t.out);
   }
-  unlink(in.c_str());
-  unlink(out.c_str());
-  rmdir(dir.c_str());
 }
 
 // A message follows the output before it: standard output and standard
@@ -304,11 +299,8 @@ TEST(IcvconvWriteBehind, FailedWriteLeavesTheFileAsItWas) {
   const big_text &t = big();
   for (bool ignored : {true, false}) {
     SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ default");
-    char tmpl[] = "/tmp/icvconv_wbXXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    const std::string in = dir + "/in", out = dir + "/out";
-    std::ofstream(in, std::ios::binary) << t.in;
-    std::ofstream(out, std::ios::binary) << "old\n";
+    scratch s;
+    const std::string in = s.put("in", t.in), out = s.put("out", "old\n");
     result r = run(with(kUtf8, {"-o", out, in}), nullptr, nullptr, [=] {
       signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
       struct rlimit rl = {3u << 20, 3u << 20};
@@ -321,13 +313,7 @@ TEST(IcvconvWriteBehind, FailedWriteLeavesTheFileAsItWas) {
       EXPECT_EQ(r.status, -1);  // ended by the signal
     }
     EXPECT_EQ(read_file(out), "old\n");
-    std::string rest = "ls -A '" + dir + "' > '" + dir + ".ls'";
-    ASSERT_EQ(system(rest.c_str()), 0);
-    EXPECT_EQ(read_file(dir + ".ls"), "in\nout\n");
-    unlink((dir + ".ls").c_str());
-    unlink(in.c_str());
-    unlink(out.c_str());
-    rmdir(dir.c_str());
+    EXPECT_EQ(s.names(), (std::vector<std::string>{"in", "out"}));
   }
 }
 
@@ -337,27 +323,16 @@ TEST(IcvconvWriteBehind, SignalWhileTheThreadWritesLeavesNoTemporary) {
   const big_text &t = big();
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    char tmpl[] = "/tmp/icvconv_wbXXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    const std::string out = dir + "/out";
-    std::ofstream(out, std::ios::binary) << "old\n";
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      signal(sig, SIG_DFL);
-      exec_icvconv(with(kUtf8, {"-o", out}));
-    }
-    close(in[0]);
+    scratch s;
+    const std::string out = s.put("out", "old\n");
+    int input = -1;
+    pid_t pid = start_icvconv(with(kUtf8, {"-o", out}), sig, &input);
     // Past the first MiB the thread writes; the run then waits for input.
     const size_t part = t.in.size() / 2;
-    ASSERT_EQ(write(in[1], t.in.data(), part), static_cast<ssize_t>(part));
+    ASSERT_EQ(write(input, t.in.data(), part), static_cast<ssize_t>(part));
     std::string tmp;
     for (int i = 0; i < 500; ++i) {
-      std::string ls = "find '" + dir + "' -name '.icvconv-*' -size +2M";
+      std::string ls = "find '" + s.dir + "' -name '.icvconv-*' -size +2M";
       FILE *f = popen(ls.c_str(), "r");
       char line[512] = "";
       if (f && fgets(line, sizeof line, f)) tmp = line;
@@ -369,18 +344,10 @@ TEST(IcvconvWriteBehind, SignalWhileTheThreadWritesLeavesNoTemporary) {
     kill(pid, sig);
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    close(in[1]);
+    close(input);
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
     EXPECT_EQ(read_file(out), "old\n");
-    std::string rm = "rm -rf '" + dir + "'";
-    std::string left = "ls -A '" + dir + "'";
-    FILE *f = popen(left.c_str(), "r");
-    char line[512] = "";
-    std::string names;
-    while (f && fgets(line, sizeof line, f)) names += line;
-    if (f) pclose(f);
-    EXPECT_EQ(names, "out\n");
-    ASSERT_EQ(system(rm.c_str()), 0);
+    EXPECT_EQ(s.names(), std::vector<std::string>{"out"});
   }
 }
 
