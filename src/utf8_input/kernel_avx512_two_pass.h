@@ -1,13 +1,14 @@
 // The AVX-512 kernel of the modules that read UTF-8 for a target whose
-// UTF-32 kernel looks code points up faster than a window of UTF-8 can (the
-// PCK target's, Map::Utf32Kernel in targets.h), on CPUs with AVX-512 VBMI
-// and VBMI2. It works in two passes over blocks of up to kBlockUnits
-// characters: the block is decoded to code points (32-bit units) in a
-// buffer on the stack, which stays in the L1 cache, and the target's UTF-32
-// kernel converts them from there; where that kernel stops (a character
-// that needs the reader), the input cursor is found again by counting the
-// characters' lead bytes. Decoding is vector work and the lookups are
-// loads, and no window waits on a lookup.
+// flat table has 16-bit entries and a UTF-32 kernel (the PCK target's,
+// Map::Utf32Kernel in targets.h), on CPUs with AVX-512 VBMI and VBMI2. It
+// works in two passes over blocks of up to kBlockUnits characters: the
+// block is decoded to code points (16-bit units) in a buffer on the stack,
+// which stays in the L1 cache, and looked up from there
+// (kernel_avx512_rows.h), the target's UTF-32 kernel taking over from a
+// group of 32 that holds a case for it; where that kernel stops (a
+// character that needs the reader), the input cursor is found again by
+// counting the characters' lead bytes. Decoding is vector work and the
+// lookups are loads, and no window waits on a lookup.
 //
 // Decoding goes through the input at a fixed stride of kStride bytes: each
 // window takes the characters whose lead byte lies in its 64 bytes and
