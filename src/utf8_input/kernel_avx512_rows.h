@@ -52,15 +52,15 @@ struct Rows {
   // The entries of the lanes of c in the rows, and in `in` those lanes.
   // Each permute takes 64 entries by the lane's low six bits; bits 6 and 7
   // choose among them.
-  __attribute__((always_inline)) VOK_UTF8_AVX512 inline __m512i
-  lookup(__m512i c, __mmask32 &in) const {
+  __attribute__((always_inline)) VOK_UTF8_AVX512 inline __m512i lookup(
+      __m512i c, __mmask32 &in) const {
     const __mmask32 bit6 = _mm512_test_epi16_mask(c, _mm512_set1_epi16(0x40));
     const __mmask32 bit7 = _mm512_test_epi16_mask(c, _mm512_set1_epi16(0x80));
     const __mmask32 ascii_lanes =
         _mm512_cmplt_epu16_mask(c, _mm512_set1_epi16(0x80));
-    const __mmask32 kana_lanes = _mm512_cmplt_epu16_mask(
-        _mm512_sub_epi16(c, _mm512_set1_epi16(0x3000)),
-        _mm512_set1_epi16(0x100));
+    const __mmask32 kana_lanes =
+        _mm512_cmplt_epu16_mask(_mm512_sub_epi16(c, _mm512_set1_epi16(0x3000)),
+                                _mm512_set1_epi16(0x100));
     const __m512i a = _mm512_mask_mov_epi16(
         _mm512_permutex2var_epi16(ascii[0], c, ascii[1]), bit6,
         _mm512_permutex2var_epi16(ascii[2], c, ascii[3]));
