@@ -291,29 +291,38 @@ TEST(IcvconvWriteBehind, ReaderClosingEarly) {
   }
 }
 
-// A file size limit the thread runs into. With SIGXFSZ ignored the write
-// fails with EFBIG: the message of a failed write, exit 2. With its default
-// action the signal ends the program. Either way the -o file is as it was
-// and no temporary file is left.
+// A file size limit the thread runs into, with -o naming a file or a new
+// name. With SIGXFSZ ignored the write fails with EFBIG: the message of a
+// failed write, exit 2. With its default action the signal ends the program.
+// Either way the -o file is as it was (or still absent) and no temporary
+// file is left.
 TEST(IcvconvWriteBehind, FailedWriteLeavesTheFileAsItWas) {
   const big_text &t = big();
-  for (bool ignored : {true, false}) {
-    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ default");
-    scratch s;
-    const std::string in = s.put("in", t.in), out = s.put("out", "old\n");
-    result r = run(with(kUtf8, {"-o", out, in}), nullptr, nullptr, [=] {
-      signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
-      struct rlimit rl = {3u << 20, 3u << 20};
-      setrlimit(RLIMIT_FSIZE, &rl);
-    });
-    if (ignored) {
-      EXPECT_EQ(r.status, 2);
-      EXPECT_EQ(r.err, "icvconv: cannot write " + out + ": File too large\n");
-    } else {
-      EXPECT_EQ(r.status, -1);  // ended by the signal
+  for (bool exists : {true, false}) {
+    for (bool ignored : {true, false}) {
+      SCOPED_TRACE(std::string(exists ? "file" : "new name") +
+                   (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ default"));
+      scratch s;
+      const std::string in = s.put("in", t.in);
+      const std::string out = exists ? s.put("out", "old\n") : s.dir + "/out";
+      result r = run(with(kUtf8, {"-o", out, in}), nullptr, nullptr, [=] {
+        signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+        struct rlimit rl = {3u << 20, 3u << 20};
+        setrlimit(RLIMIT_FSIZE, &rl);
+      });
+      if (ignored) {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "icvconv: cannot write " + out + ": File too large\n");
+      } else {
+        EXPECT_EQ(r.status, -1);  // ended by the signal
+      }
+      if (exists) {
+        EXPECT_EQ(read_file(out), "old\n");
+        EXPECT_EQ(s.names(), (std::vector<std::string>{"in", "out"}));
+      } else {
+        EXPECT_EQ(s.names(), std::vector<std::string>{"in"});
+      }
     }
-    EXPECT_EQ(read_file(out), "old\n");
-    EXPECT_EQ(s.names(), (std::vector<std::string>{"in", "out"}));
   }
 }
 
