@@ -1,14 +1,13 @@
 // The AVX-512 kernel of the modules that read UTF-8 for a target whose
-// flat table has 16-bit entries and a UTF-32 kernel (the PCK target's,
-// Map::Utf32Kernel in targets.h), on CPUs with AVX-512 VBMI and VBMI2. It
-// works in two passes over blocks of up to kBlockUnits characters: the
-// block is decoded to code points (16-bit units) in a buffer on the stack,
-// which stays in the L1 cache, and looked up from there
-// (kernel_avx512_rows.h), the target's UTF-32 kernel taking over from a
-// group of 32 that holds a case for it; where that kernel stops (a
-// character that needs the reader), the input cursor is found again by
-// counting the characters' lead bytes. Decoding is vector work and the
-// lookups are loads, and no window waits on a lookup.
+// UTF-32 kernel looks code points up faster than a window of UTF-8 can (the
+// PCK target's, Map::Utf32Kernel in targets.h), on CPUs with AVX-512 VBMI
+// and VBMI2. It works in two passes over blocks of up to kBlockUnits
+// characters: the block is decoded to code points (32-bit units) in a
+// buffer on the stack, which stays in the L1 cache, and the target's UTF-32
+// kernel converts them from there; where that kernel stops (a character
+// that needs the reader), the input cursor is found again by counting the
+// characters' lead bytes. Decoding is vector work and the lookups are
+// loads, and no window waits on a lookup.
 //
 // Decoding goes through the input at a fixed stride of kStride bytes: each
 // window takes the characters whose lead byte lies in its 64 bytes and
@@ -41,7 +40,6 @@
 #define VOK_UTF8_INPUT_KERNEL_AVX512_TWO_PASS_H
 
 #include "utf8_input/kernel_avx512_decode.h"
-#include "utf8_input/kernel_avx512_rows.h"
 #include "utf8_input/utf8_kernel.h"
 
 #if VOK_HAVE_X86_KERNELS
@@ -71,11 +69,11 @@ struct Decoded {
 
 // The window at in, `left` bytes readable (at least 2 * kStride unless
 // kLast), whose first bytes that `carry` marks belong to the character
-// before it: its characters' code points as 16-bit units at cp (room for
+// before it: its characters' code points as 32-bit units at cp (room for
 // kStride units).
 template <bool kLast>
 __attribute__((always_inline)) VOK_UTF8_AVX512 inline Decoded decode_window(
-    const unsigned char *in, size_t left, unsigned carry, uint16_t *cp) {
+    const unsigned char *in, size_t left, unsigned carry, uint32_t *cp) {
   uint64_t inside = ~uint64_t{0};  // the window's bytes that exist
   __m512i v, next;
   if constexpr (kLast) {
@@ -93,12 +91,11 @@ __attribute__((always_inline)) VOK_UTF8_AVX512 inline Decoded decode_window(
   }
   const uint64_t high = _mm512_movepi8_mask(v);
   if (high == 0 && (!kLast || left >= kStride)) {
-    for (size_t part = 0; part < 2; ++part) {
+    for (size_t part = 0; part < 4; ++part) {
       _mm512_storeu_si512(
-          cp + 32 * part,
-          _mm512_maskz_cvtepu8_epi16(
-              ~0u, _mm256_loadu_si256(
-                       reinterpret_cast<const __m256i *>(in + 32 * part))));
+          cp + 16 * part,
+          widen(_mm_loadu_si128(
+              reinterpret_cast<const __m128i *>(in + 16 * part))));
     }
     return {kStride, kStride, 0, true};
   }
@@ -169,7 +166,10 @@ __attribute__((always_inline)) VOK_UTF8_AVX512 inline Decoded decode_window(
                    v, _mm512_add_epi8(pick, _mm512_set1_epi8(2)), next),
                static_cast<__mmask32>(wide >> (32 * group)),
                static_cast<__mmask32>(three >> (32 * group)));
-    _mm512_storeu_si512(cp + 32 * group, code);
+    uint32_t *q = cp + 32 * group;
+    _mm512_storeu_si512(q, _mm512_maskz_cvtepu16_epi32(0xFFFF, low_half(code)));
+    _mm512_storeu_si512(q + 16,
+                        _mm512_maskz_cvtepu16_epi32(0xFFFF, high_half(code)));
     if (d.units <= 32) break;
   }
   return d;
@@ -214,7 +214,7 @@ two_pass_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
   }
   const utf32_input::Flags utf32{true, flags.non_identical_policy,
                                  flags.stop_at_nul, false, 0};
-  alignas(64) uint16_t cp[kBlockUnits + kRowSlack];
+  alignas(64) uint32_t cp[kBlockUnits];
   size_t i = 0, k = 0, cap = kFirstBlock;
   unsigned carry = 0;
   while (i < inleft && units - k >= kStride) {
@@ -239,9 +239,12 @@ two_pass_kernel(const unsigned char *in, size_t inleft, unsigned char *out,
       carry = d.carry;
       whole = d.whole;
     }
+    utf32_input::Flags f = utf32;
+    f.input_units = m;
     const size_t c = m == 0 ? 0
-                            : rows_lookup<Map, kBlockUnits>(
-                                  cp, m, out + k * kUnit, utf32, questions);
+                            : Map::Utf32Kernel::run(
+                                  reinterpret_cast<const unsigned char *>(cp),
+                                  out + k * kUnit, m, f, questions);
     k += c;
     if (c == m && whole) {
       cap = std::min(2 * cap, kBlockUnits);
