@@ -2,11 +2,11 @@
 // text, side by side with the nearest conversions a user of the system
 // iconv has, and with the copy floor of what each module writes:
 //
-//   PCK_TO_wchar_t-PCK       the text as Shift_JIS bytes    glibc CP932 ->
-//   UTF-32LE eucJP_TO_wchar_t-eucJP   the text as EUC-JP bytes       glibc
-//   CP932 -> UTF-32LE wchar_t-PCK_TO_PCK       the text as pckwchar units glibc
-//   UTF-32LE -> CP932 wchar_t-eucJP_TO_eucJP   the text as eucwchar units glibc
-//   UTF-32LE -> CP932
+//   module                  reads                  against glibc
+//   PCK_TO_wchar_t-PCK      Shift_JIS bytes        CP932 -> UTF-32LE
+//   eucJP_TO_wchar_t-eucJP  EUC-JP bytes           CP932 -> UTF-32LE
+//   wchar_t-PCK_TO_PCK      pckwchar units         UTF-32LE -> CP932
+//   wchar_t-eucJP_TO_eucJP  eucwchar units         UTF-32LE -> CP932
 //
 // The Shift_JIS and EUC-JP bytes come from the system iconv. Each module's
 // output is first checked without the modules' help: the wide characters
