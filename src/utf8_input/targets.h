@@ -30,10 +30,10 @@ using wchar_output::write_unit;
 // table: `flat[u]` is the output unit of BMP code point u, kFlatNoCode for a
 // legal code point without code, kFlatIllegal for the values that are not
 // characters; both markers lie above every unit. `Utf32`, where given (not
-// void), has the target's UTF-32 kernel as `run`, which the AVX-512 UTF-8
-// kernel runs over the code points it decoded (kernel_avx512_two_pass.h):
-// for a target whose UTF-32 kernel is faster than looking the table up in
-// the UTF-8 windows.
+// void), has the target's UTF-32 kernel as `run`, for a target whose table
+// has 16-bit entries: the AVX-512 UTF-8 kernel then decodes blocks first
+// and looks them up after (kernel_avx512_two_pass.h), the UTF-32 kernel
+// taking the cases that need more than a table entry.
 template <class Target, class Flat, class Utf32 = void>
 struct Map {
   using Entry = std::remove_cv_t<std::remove_pointer_t<decltype(Flat::table)>>;
