@@ -226,12 +226,12 @@ __attribute__((always_inline)) VOK_UTF8_AVX512 inline __m128i entries8(
 }
 
 // The second pass: the output units of the m code points at cp (16-bit,
-// each below U+10000), sixteen at a time. Sixteen ASCII code points are
-// their own units, as in the target's UTF-32 kernel; the others are looked
-// up. From the first sixteen with an entry that needs more than a store (a
-// marker: bit 15, which no unit has; with string mode a U+0000), and for
-// the last fewer than sixteen, the target's UTF-32 kernel takes over, which
-// settles every case. Returns m, or as many as that kernel took.
+// each below U+10000). 32 ASCII code points are their own units, as in the
+// target's UTF-32 kernel; the others are looked up sixteen at a time. From
+// the first sixteen with an entry that needs more than a store (a marker:
+// bit 15, which no unit has; with string mode a U+0000), and for the last
+// fewer than sixteen, the target's UTF-32 kernel takes over, which settles
+// every case. Returns m, or as many as that kernel took.
 template <class Map, size_t kMost>
 __attribute__((always_inline)) VOK_UTF8_AVX512 inline size_t lookup_block(
     const uint16_t *cp, size_t m, unsigned char *out,
